@@ -1,0 +1,36 @@
+// Bundles the studio's scripts into one file for the page assembler.
+// Media imported by the scripts become data URLs, so the page makes no
+// request of its own. Usage: node tools/bundle-page.mjs ENTRY OUTPUT
+// The built-in online connection and the developer flag come from the
+// environment the build sets; an empty connection means "not configured".
+import { build } from 'esbuild';
+
+const setting = (name, fallback = '') => JSON.stringify(process.env[name] ?? fallback);
+const define = {
+  OVALUNE_SERVICE_URL: setting('OVALUNE_SERVICE_URL'),
+  OVALUNE_SERVICE_KEY: setting('OVALUNE_SERVICE_KEY'),
+  OVALUNE_SERVICE_CALLBACK: setting('OVALUNE_SERVICE_CALLBACK'),
+  OVALUNE_DEVELOPER_BUILD: process.env.OVALUNE_DEVELOPER_BUILD === 'OFF' ? 'false' : 'true',
+};
+
+const [entry, outfile] = process.argv.slice(2);
+if (!entry || !outfile) {
+  console.error('usage: node tools/bundle-page.mjs ENTRY OUTPUT');
+  process.exit(2);
+}
+try {
+  await build({
+    entryPoints: [entry],
+    outfile,
+    bundle: true,
+    format: 'esm',
+    charset: 'utf8',
+    target: 'es2022',
+    logLevel: 'warning',
+    define,
+    loader: { '.jpg': 'dataurl', '.png': 'dataurl', '.webp': 'dataurl', '.mp3': 'dataurl', '.txt': 'text', '.sql': 'text' },
+  });
+} catch {
+  // esbuild has already printed its diagnostics.
+  process.exit(1);
+}
