@@ -70,11 +70,13 @@ Status PosixPlatform::createFolders(const std::string& path) {
     if (i != path.size() && path[i] != '/') continue;
     const std::string level = path.substr(0, i);
     if (::mkdir(level.c_str(), 0700) == 0) continue;
-    // Some systems report EROFS or EACCES for a folder that already exists.
     const int error = errno;
+    // A file in the way fails at the next level, whose message names the folder wanted.
+    if (error == EEXIST) continue;
+    // Some systems report EROFS or EACCES for a folder that already exists.
     struct stat info {};
     if (::stat(level.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    return systemFailure("create the folder", level, error == EEXIST ? ENOTDIR : error);
+    return systemFailure("create the folder", level, error);
   }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return systemFailure("create the folder", path, errno);

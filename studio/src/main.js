@@ -1,10 +1,29 @@
-// Page entry: runs the load steps in their fixed order, then start-up.
+// Page entry. Page-wide state has one owner each, and other modules change it
+// through the owner's operations:
+//   shell/nav.js       shell      current screen, settings origin and tab
+//   shell/storage.js   store      db, owner, profile, library, currentWork, saves
+//   shell/prefs.js     prefs      preferences (setPrefs stores and applies them)
+//   desk/editor.js     editor     the open Project, its scene and frame (fi)
+//   online/connection.js net      the community connection and session
+//   online/signin.js   signInState  where a sign-in lands
+// Importing those modules performs the load steps in this order: the working
+// Project, the stored connection and session, the preferences, the developer
+// login. Then the markup is wired and start-up runs.
+import './desk/editor.js';
+import './online/connection.js';
+import './shell/prefs.js';
+import './shell/storage.js';
 import { icon } from './shell/dom.js';
+import { wireDialog } from './shell/dialog.js';
+import { wireShell } from './shell/nav.js';
+import './shell/host.js';
+import { wireProjectFiles } from './document/files.js';
+import { addWork } from './hub/library.js';
+import { start } from './shell/start.js';
 
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
 
-const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
-setTimeout(() => {
-  document.getElementById('launchScreen')?.remove();
-  document.body.classList.remove('launching');
-}, reducedMotion ? 0 : 600);
+wireShell();
+wireDialog();
+wireProjectFiles({ onDocument: addWork });
+start();
