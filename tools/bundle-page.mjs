@@ -1,6 +1,7 @@
-// Bundles the studio's scripts into one file for the page assembler.
-// Media imported by the scripts become data URLs, so the page makes no
-// request of its own. Usage: node tools/bundle-page.mjs ENTRY OUTPUT
+// Bundles the studio's scripts into one file, and its style sheet with the
+// sheets it imports into one sheet, for the page assembler. Media imported by
+// the scripts become data URLs, so the page makes no request of its own.
+// Usage: node tools/bundle-page.mjs SCRIPT STYLE SCRIPT_OUT STYLE_OUT
 // The built-in online connection and the developer flag come from the
 // environment the build sets; an empty connection means "not configured".
 import { build } from 'esbuild';
@@ -13,15 +14,16 @@ const define = {
   OVALUNE_DEVELOPER_BUILD: process.env.OVALUNE_DEVELOPER_BUILD === 'OFF' ? 'false' : 'true',
 };
 
-const [entry, outfile] = process.argv.slice(2);
-if (!entry || !outfile) {
-  console.error('usage: node tools/bundle-page.mjs ENTRY OUTPUT');
+const [script, style, scriptOut, styleOut] = process.argv.slice(2);
+if (!styleOut) {
+  console.error('usage: node tools/bundle-page.mjs SCRIPT STYLE SCRIPT_OUT STYLE_OUT');
   process.exit(2);
 }
 try {
+  await build({ entryPoints: [style], outfile: styleOut, bundle: true, charset: 'utf8', logLevel: 'warning' });
   await build({
-    entryPoints: [entry],
-    outfile,
+    entryPoints: [script],
+    outfile: scriptOut,
     bundle: true,
     format: 'esm',
     charset: 'utf8',

@@ -6,13 +6,17 @@
 //   desk/editor.js     editor     the open Project, its scene and frame (fi)
 //   online/connection.js net      the community connection and session
 //   online/signin.js   signInState  where a sign-in lands
+//   starters/index.js  starters   the four starter works (start-up adds the soundtrack)
+//   story/keys.js      publicStoryKeys  story keys of works outside the library
 // Importing those modules performs the load steps in this order: the working
 // Project, the stored connection and session, the preferences, the developer
-// login. Then the markup is wired and start-up runs.
+// login, the starter works and their story keys. Then the markup is wired and
+// start-up runs.
 import './desk/editor.js';
 import './online/connection.js';
 import './shell/prefs.js';
 import './shell/storage.js';
+import './starters/index.js';
 import { icon } from './shell/dom.js';
 import { wireDialog } from './shell/dialog.js';
 import { wireShell } from './shell/nav.js';

@@ -8,7 +8,8 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const pagePath = join(root, 'build', 'studio.html');
+// STUDIO_PAGE points the tests at a page built elsewhere (a second build folder).
+export const pagePath = process.env.STUDIO_PAGE ?? join(root, 'build', 'studio.html');
 export const pageUrl = pathToFileURL(pagePath).href;
 const shots = join(root, 'build', 'test-shots');
 
@@ -22,7 +23,8 @@ const chromiumArgs = [
  *  - local: object of local-storage entries (full keys) written before load
  *  - session: object of session-storage entries written before load
  *  - noIndexedDB: remove IndexedDB before any page script runs
- *  - clock: install Playwright's clock before load (drive timers with page.clock)
+ *  - clock: install Playwright's clock before load (drive timers with page.clock);
+ *    'paused' also stops it, so page timers run only through page.clock.runFor
  *  - reducedMotion: 'reduce' | 'no-preference'
  *  - viewport: { width, height }
  */
@@ -59,6 +61,7 @@ export async function openStudio(options = {}) {
     { local: options.local, session: options.session, noIndexedDB: options.noIndexedDB },
   );
   if (options.clock) await page.clock.install();
+  if (options.clock === 'paused') await page.clock.pauseAt(Date.now() + 1000);
   if (options.beforeLoad) await options.beforeLoad(page);
   if (options.load !== false) await page.goto(pageUrl);
 
@@ -101,4 +104,63 @@ export async function withStudio(t, options, body) {
   } finally {
     await studio.close();
   }
+}
+
+/**
+ * Every store of the studio's database as it is now: { version, stores: { name:
+ * [{ key, value }] } }, or null when the database does not exist (it is not created).
+ */
+export async function readDatabase(page, name = 'ovalune-studio') {
+  return page.evaluate(async (dbName) => {
+    const known = await indexedDB.databases();
+    if (!known.some((db) => db.name === dbName)) return null;
+    const db = await new Promise((resolve, reject) => {
+      const request = indexedDB.open(dbName);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    try {
+      const stores = {};
+      for (const storeName of db.objectStoreNames) {
+        stores[storeName] = await new Promise((resolve, reject) => {
+          const rows = [];
+          const request = db.transaction(storeName).objectStore(storeName).openCursor();
+          request.onsuccess = () => {
+            const cursor = request.result;
+            if (!cursor) return resolve(rows);
+            rows.push({ key: cursor.key, value: cursor.value });
+            cursor.continue();
+          };
+          request.onerror = () => reject(request.error);
+        });
+      }
+      return { version: db.version, stores };
+    } finally {
+      db.close();
+    }
+  }, name);
+}
+
+/** The parsed JSON of a local-storage entry (full key), or null when missing. */
+export async function readLocalJSON(page, key) {
+  const text = await page.evaluate((k) => localStorage.getItem(k), key);
+  return text === null ? null : JSON.parse(text);
+}
+
+/** The level-1 heading of the hub screen on show. */
+export function screenHeading(page) {
+  return page.locator('#hubPage h1').textContent();
+}
+
+/** The new user's road from Welcome: "Continue on this device", then Setup's "Continue". */
+export async function enterHome(page) {
+  await page.getByRole('button', { name: 'Continue on this device' }).click();
+  await page.getByRole('heading', { name: 'Make yourself at home' }).waitFor();
+  await page.getByRole('button', { name: 'Continue', exact: true }).click();
+  await page.getByRole('heading', { name: 'Home', exact: true }).waitFor();
+}
+
+/** The notice as a person sees it: its text and whether it is shown. */
+export function notice(page) {
+  return page.locator('#toast').evaluate((box) => ({ text: box.textContent, shown: box.classList.contains('show') }));
 }

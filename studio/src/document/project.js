@@ -20,8 +20,7 @@ const TRACK_SRC_MAX = 4 * Math.ceil(8_388_608 / 3) + 64;
 const RGB = /^#[0-9a-fA-F]{6}$/;
 // Backgrounds and frame pictures take "=" anywhere in the base64 text; portraits and
 // soundtracks only as padding at the end.
-const BG_URL = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
-const MEDIA_URL = /^data:image\/(?:webp|png|jpeg);base64,[A-Za-z0-9+/=]+$/;
+const IMAGE_URL = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
 const PORTRAIT_URL = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+=*$/;
 const AUDIO_URL = /^data:audio\/(?:mpeg|mp4|aac|wav|ogg|webm);base64,[A-Za-z0-9+/]+=*$/;
 
@@ -83,7 +82,7 @@ function validStroke(st) {
 }
 
 function validBackground(bg) {
-  return bg === '' || bg === 'sample' || (typeof bg === 'string' && BG_URL.test(bg));
+  return bg === '' || bg === 'sample' || (typeof bg === 'string' && IMAGE_URL.test(bg));
 }
 
 function validScene(s, sceneIds) {
@@ -142,7 +141,7 @@ export function validFrameMedia(s) {
   if (media === undefined) return true;
   if (!Array.isArray(media) || !Array.isArray(s.frames) || media.length !== s.frames.length) return false;
   return media.every((m) => m === null || (isObject(m)
-    && typeof m.src === 'string' && MEDIA_URL.test(m.src)
+    && typeof m.src === 'string' && IMAGE_URL.test(m.src)
     && isFiniteNumber(m.ms) && m.ms > 0 && m.ms <= FRAME_MS_MAX));
 }
 

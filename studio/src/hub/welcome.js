@@ -1,8 +1,9 @@
 // The front door: sign in to the community or continue on this device.
-import { el, btn, icon, svgPath } from '../shell/dom.js';
+import { el, btn, icon, pic, svgPath } from '../shell/dom.js';
 import { discordMark } from '../shell/glyphs.js';
 import { isConfigured } from '../online/connection.js';
 import { signIn, continueOnDevice } from '../online/signin.js';
+import { deskArt } from '../media.js';
 
 function providerMark(method) {
   const mark = el('span', `provider-mark ${method.toLowerCase()}`);
@@ -33,8 +34,8 @@ export function welcome(parent) {
     providers.append(button);
   }
   box.append(providers, btn('Continue on this device', continueOnDevice, 'primary offline', 'next'));
-  // The desk picture arrives with the starter works' media.
   const art = el('div', 'signin-art');
+  art.append(pic(deskArt));
   grid.append(box, art);
   parent.append(grid);
 }

@@ -7,6 +7,7 @@ import { navigate } from './nav.js';
 import { reducedMotion, setPrefs } from './prefs.js';
 import { store, setupStorage, loadAccount } from './storage.js';
 import { net } from '../online/connection.js';
+import { prepareStarters, loadStarterSoundtrack } from '../starters/startup.js';
 
 const splashTime = 600;
 
@@ -33,6 +34,9 @@ export async function start() {
   try {
     setPrefs();
     await setupStorage();
+    await prepareStarters();
+    // A failure here only costs the music: it shows its own notice.
+    await loadStarterSoundtrack();
     // A session of another community is not used in this run; the stored copy stays.
     if (net.session && net.session.host !== net.service.url) net.session = null;
     if (store.developerLogin || (net.session && !readSession('ovalune.devReplay'))) {
