@@ -23,6 +23,8 @@ import { wireShell } from './shell/nav.js';
 import './shell/host.js';
 import { wireProjectFiles } from './document/files.js';
 import { addWork } from './hub/library.js';
+import { wireDesk } from './desk/draw.js';
+import { wireScenes } from './story/scenes.js';
 import { start } from './shell/start.js';
 
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
@@ -30,4 +32,6 @@ for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(h
 wireShell();
 wireDialog();
 wireProjectFiles({ onDocument: addWork });
+wireDesk();
+wireScenes();
 start();

@@ -52,3 +52,23 @@ export async function prepare(project, coversOnly = false) {
   }
   await Promise.all([...sources].filter((src) => !images.has(src)).map(loadImage));
 }
+
+// Trims the cache before `keep` opens in the editor: every library work keeps its
+// cover pictures (backgrounds and each scene's first frame picture), `keep` keeps
+// all of its pictures, and the built-in cover stays. Full decoded frames thus stay
+// in memory only for the work in use.
+export function releaseFrameImages(keep, libraryWorks = []) {
+  const retain = new Set(['sample']);
+  for (const work of libraryWorks) {
+    for (const s of work?.scenes ?? []) {
+      if (s.bg) retain.add(s.bg);
+      const first = Array.isArray(s.frameMedia) ? s.frameMedia[0] : null;
+      if (first) retain.add(first.src);
+    }
+  }
+  for (const s of keep?.scenes ?? []) {
+    if (s.bg) retain.add(s.bg);
+    for (const m of Array.isArray(s.frameMedia) ? s.frameMedia : []) if (m) retain.add(m.src);
+  }
+  for (const src of [...images.keys()]) if (!retain.has(src)) images.delete(src);
+}

@@ -1,10 +1,13 @@
-// Adding works to the open owner's library.
+// Adding works to the open owner's library: a copy stored as a new record, then
+// opened in the editor.
 import { copyDocument } from '../document/project.js';
 import { toast } from '../shell/notices.js';
 import { store, storeWork, uuidRecord } from '../shell/storage.js';
+import { editWork } from './works.js';
 
-// A copy shares nothing with its source (a starter or an opened file).
-export async function addWork(project) {
+// A copy shares nothing with its source (a starter or an opened file). When the
+// record cannot be stored nothing changes and nothing opens.
+export async function addWork(project, writing = false) {
   const record = uuidRecord(copyDocument(project));
   try {
     await storeWork(record);
@@ -13,5 +16,6 @@ export async function addWork(project) {
     return null;
   }
   store.library.unshift(record);
+  await editWork(record, writing);
   return record;
 }

@@ -3,6 +3,9 @@
 import { heading } from '../shell/dom.js';
 import { welcome } from './welcome.js';
 import { setupPage } from './setup.js';
+import { home } from './home.js';
+import { createPage } from './create.js';
+import { projectShelf } from './shelves.js';
 
 const headingOnly = (view, page) => heading(view, page);
 
@@ -10,11 +13,11 @@ export const hubBuilders = {
   Welcome: welcome,
   Setup: setupPage,
   Username: headingOnly,
-  Home: headingOnly,
+  Home: home,
   Explore: headingOnly,
-  Create: headingOnly,
+  Create: createPage,
   Profile: headingOnly,
-  'Story writing': headingOnly,
-  Animations: headingOnly,
+  'Story writing': (view) => projectShelf(view, false),
+  Animations: (view) => projectShelf(view, true),
   Settings: headingOnly,
 };

@@ -1,0 +1,344 @@
+// The drawing desk's input: tools and ink, pointer strokes, undo and redo, the film
+// strip with its frame operations, speed, onion skin, the looping preview and the
+// desk's keyboard shortcuts. Every change goes into the open Project and is saved.
+import { $, el, icon, pic, pad } from '../shell/dom.js';
+import { confirmAction } from '../shell/dialog.js';
+import { toast } from '../shell/notices.js';
+import { prefs, setPrefs } from '../shell/prefs.js';
+import { save } from '../shell/storage.js';
+import { W, H, frameDelay } from '../document/project.js';
+import { editor } from './editor.js';
+import { redraw, thumb, thumbs, activeLayer, wireLayers } from './paint.js';
+import { render, renderScenes } from '../story/scenes.js';
+
+export const palette = ['#252337', '#faf4ed', '#bc9bff', '#f3a4b0', '#efbd7f', '#8dc8be'];
+const defaultGhost = 19;
+
+// Pending preview tick and pending display-frame redraw; 0 when none.
+let animation = 0;
+let raf = 0;
+
+const frame = () => editor.scene.frames[editor.fi];
+
+// The onion ghost's opacity for redraw: none while the preview runs.
+export function ghostOpacity() {
+  if (!editor.onion || animation) return 0;
+  return Number($('ghostStrength').value) / 100;
+}
+
+export function selectTool(next) {
+  editor.tool = next === 'eraser' ? 'eraser' : 'brush';
+  for (const id of ['brush', 'eraser']) {
+    const chosen = id === editor.tool;
+    $(id).classList.toggle('selected', chosen);
+    $(id).setAttribute('aria-pressed', String(chosen));
+  }
+}
+
+export function setInk(color) {
+  editor.ink = color;
+  $('color').value = color;
+  for (const swatch of $('swatches').children) swatch.classList.toggle('chosen', swatch.dataset.color === color);
+  selectTool('brush');
+}
+
+function pointIn(e, rect) {
+  // Math.round takes halves towards positive infinity, as stored coordinates expect.
+  return [
+    Math.round((e.clientX - rect.left) * W / rect.width),
+    Math.round((e.clientY - rect.top) * H / rect.height),
+  ];
+}
+
+export function point(e) {
+  return pointIn(e, $('art').getBoundingClientRect());
+}
+
+function penDown(e) {
+  if (editor.pen || e.button !== 0) return;
+  stop();
+  const art = $('art');
+  try {
+    art.setPointerCapture(e.pointerId);
+  } catch {
+    // A pointer that is already gone still draws its dot.
+  }
+  editor.pen = {
+    id: e.pointerId,
+    line: {
+      layer: activeLayer,
+      tool: editor.tool,
+      color: editor.ink,
+      size: Number($('size').value),
+      points: [point(e)],
+    },
+  };
+  redraw();
+}
+
+function penMove(e) {
+  const pen = editor.pen;
+  if (!pen || e.pointerId !== pen.id) return;
+  const rect = $('art').getBoundingClientRect();
+  const coalesced = e.getCoalescedEvents?.() ?? [];
+  for (const sample of coalesced.length ? coalesced : [e]) pen.line.points.push(pointIn(sample, rect));
+  raf ||= requestAnimationFrame(() => {
+    raf = 0;
+    redraw();
+  });
+}
+
+export function commit(e) {
+  const pen = editor.pen;
+  if (!pen || e.pointerId !== pen.id) return;
+  if (raf) cancelAnimationFrame(raf);
+  raf = 0;
+  frame().push(pen.line);
+  editor.pen = null;
+  editor.redoStack = [];
+  drawingChanged();
+}
+
+export function drawingChanged() {
+  thumbs.delete(frame());
+  save();
+  redraw();
+  renderFrames();
+  // Scene thumbnails show first frames only.
+  if (editor.fi === 0) renderScenes();
+}
+
+export function undo() {
+  stop();
+  const strokes = frame();
+  if (!strokes.length) return;
+  editor.redoStack.push(strokes.pop());
+  drawingChanged();
+}
+
+export function redo() {
+  stop();
+  if (!editor.redoStack.length) return;
+  frame().push(editor.redoStack.pop());
+  drawingChanged();
+}
+
+function selectFrame(i) {
+  stop();
+  editor.fi = i;
+  editor.redoStack = [];
+  redraw();
+  renderFrames();
+}
+
+function hasFramePictures(s) {
+  return Array.isArray(s.frameMedia) && s.frameMedia.some(Boolean);
+}
+
+function frameButton(s, i) {
+  const button = el('button', i === editor.fi ? 'frame current' : 'frame');
+  button.type = 'button';
+  button.title = `Select frame ${i + 1}`;
+  button.setAttribute('aria-label', button.title);
+  button.append(pic(thumb(s, i), 'frame-thumb'), el('span', 'frame-number', pad(i + 1)));
+  button.addEventListener('click', () => selectFrame(i));
+  return button;
+}
+
+export function renderFrames() {
+  const s = editor.scene;
+  $('frameCount').textContent = String(s.frames.length);
+  $('frames').replaceChildren(...s.frames.map((_, i) => frameButton(s, i)));
+  $('removeFrame').disabled = s.frames.length < 2;
+  $('undo').disabled = !frame().length;
+  $('redo').disabled = !editor.redoStack.length;
+  const source = hasFramePictures(s);
+  $('sourceTiming').hidden = !source;
+  $('fps').value = s.originalTiming && source ? 'source' : String(s.fps);
+}
+
+export function changeFrame(add, media = null) {
+  stop();
+  const s = editor.scene;
+  const at = editor.fi + 1;
+  // A picture given to a scene without pictures starts its list, so it is not lost.
+  if (media && !Array.isArray(s.frameMedia)) s.frameMedia = s.frames.map(() => null);
+  s.frames.splice(at, 0, add);
+  if (Array.isArray(s.frameMedia)) s.frameMedia.splice(at, 0, media);
+  editor.fi = at;
+  editor.redoStack = [];
+  save();
+  renderFrames();
+  redraw();
+  $('frames').children[at]?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+function duplicateFrame() {
+  const s = editor.scene;
+  const media = Array.isArray(s.frameMedia) ? s.frameMedia[editor.fi] : null;
+  changeFrame(JSON.parse(JSON.stringify(frame())), media ? { ...media } : null);
+}
+
+function deleteFrame() {
+  stop();
+  const s = editor.scene;
+  if (s.frames.length < 2) return;
+  confirmAction('Delete this frame?', 'The other frames will stay in their current order.', 'Delete frame', () => {
+    // The confirmation is modal, but the work may have changed under it all the same.
+    if (editor.scene !== s || s.frames.length < 2) return;
+    stop();
+    s.frames.splice(editor.fi, 1);
+    if (Array.isArray(s.frameMedia)) s.frameMedia.splice(editor.fi, 1);
+    editor.fi = Math.min(editor.fi, s.frames.length - 1);
+    editor.redoStack = [];
+    save();
+    render();
+  });
+}
+
+function changeSpeed(e) {
+  stop();
+  const s = editor.scene;
+  if (e.target.value === 'source') {
+    s.originalTiming = true;
+  } else {
+    s.originalTiming = false;
+    s.fps = Number(e.target.value);
+  }
+  save();
+}
+
+function toggleOnion() {
+  editor.onion = !editor.onion;
+  $('ghostControls').hidden = !editor.onion;
+  $('onion').classList.toggle('selected', editor.onion);
+  $('onion').setAttribute('aria-pressed', String(editor.onion));
+  redraw();
+}
+
+// The slider shows the stored strength, or the default when none (or no number) is
+// stored; the slider itself keeps a number within its bounds.
+export function setGhostStrength(value = prefs.ghostStrength) {
+  const slider = $('ghostStrength');
+  const stored = value === null || value === undefined || value === '' ? NaN : Number(value);
+  slider.value = String(Number.isFinite(stored) ? stored : defaultGhost);
+  $('ghostPercent').textContent = `${slider.value}%`;
+}
+
+function changeGhostStrength() {
+  const value = Number($('ghostStrength').value);
+  setGhostStrength(value);
+  prefs.ghostStrength = value;
+  try {
+    setPrefs();
+  } catch {
+    toast('Could not save the onion skin strength on this device.');
+  }
+  redraw();
+}
+
+function showPreviewButton(playing) {
+  const button = $('animate');
+  const label = playing ? 'Pause animation' : 'Preview animation';
+  button.setAttribute('aria-label', label);
+  button.title = label;
+  button.querySelector('svg')?.remove();
+  button.prepend(icon(playing ? 'pause' : 'play'));
+}
+
+function markCurrentFrame() {
+  [...$('frames').children].forEach((button, i) => button.classList.toggle('current', i === editor.fi));
+}
+
+function tick() {
+  const s = editor.scene;
+  editor.fi = (editor.fi + 1) % s.frames.length;
+  redraw();
+  markCurrentFrame();
+  $('undo').disabled = !frame().length;
+  $('redo').disabled = true;
+  animation = setTimeout(tick, frameDelay(s, editor.fi));
+}
+
+function togglePreview() {
+  if (animation) {
+    stop();
+    redraw();
+    return;
+  }
+  const s = editor.scene;
+  if (s.frames.length < 2 && !s.soundtrack) {
+    toast('Add a second frame to preview movement.');
+    return;
+  }
+  editor.redoStack = [];
+  $('redo').disabled = true;
+  showPreviewButton(true);
+  animation = setTimeout(tick, frameDelay(s, editor.fi));
+  redraw();
+}
+
+export function stop() {
+  if (!animation) return;
+  clearTimeout(animation);
+  animation = 0;
+  showPreviewButton(false);
+}
+
+const typing = (target) => target instanceof Element
+  && (target.matches('input, textarea, select') || target.isContentEditable);
+
+// Shortcuts act like their buttons, so a disabled button means nothing happens.
+function onKey(e) {
+  if (document.body.classList.contains('hub-mode') || $('modal').open || editor.map || typing(e.target)) return;
+  const key = e.key.toLowerCase();
+  if (key === 'z' && (e.ctrlKey || e.metaKey)) {
+    e.preventDefault();
+    const button = $(e.shiftKey ? 'redo' : 'undo');
+    if (!button.disabled) button.click();
+  } else if (key === 'b') {
+    selectTool('brush');
+  } else if (key === 'e') {
+    selectTool('eraser');
+  }
+}
+
+export function wireDesk() {
+  const swatches = $('swatches');
+  for (const color of palette) {
+    const swatch = el('button', 'swatch');
+    swatch.type = 'button';
+    swatch.dataset.color = color;
+    swatch.style.setProperty('--swatch', color);
+    swatch.title = `Ink ${color}`;
+    swatch.setAttribute('aria-label', swatch.title);
+    swatch.addEventListener('click', () => setInk(color));
+    swatches.append(swatch);
+  }
+  $('color').addEventListener('input', (e) => setInk(e.target.value));
+  $('size').addEventListener('input', (e) => {
+    $('widthLabel').textContent = `${e.target.value} px`;
+  });
+  $('brush').addEventListener('click', () => selectTool('brush'));
+  $('eraser').addEventListener('click', () => selectTool('eraser'));
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+
+  const art = $('art');
+  art.addEventListener('pointerdown', penDown);
+  art.addEventListener('pointermove', penMove);
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) art.addEventListener(type, commit);
+
+  $('addFrame').addEventListener('click', () => changeFrame([]));
+  $('duplicate').addEventListener('click', duplicateFrame);
+  $('removeFrame').addEventListener('click', deleteFrame);
+  $('fps').addEventListener('change', changeSpeed);
+  $('onion').addEventListener('click', toggleOnion);
+  $('ghostStrength').addEventListener('input', changeGhostStrength);
+  $('animate').addEventListener('click', togglePreview);
+  document.addEventListener('keydown', onKey);
+
+  wireLayers();
+  setGhostStrength();
+  setInk(editor.ink);
+}

@@ -1,0 +1,346 @@
+// Turns a frame into pixels: strokes, the sketch and ink layers, background looks,
+// frame pictures and the onion ghost; the editor canvas, frame thumbnails and the
+// drawing-layer controls. Canvases are made on first use, never at import.
+import { $ } from '../shell/dom.js';
+import { save } from '../shell/storage.js';
+import { W, H } from '../document/project.js';
+import { images } from './pictures.js';
+import { editor } from './editor.js';
+import { ghostOpacity } from './draw.js';
+import { render } from '../story/scenes.js';
+
+// How a scene's background picture is placed and tinted, by its `look`.
+const looks = [
+  { scale: 1, x: 0.5, tint: '' },
+  { scale: 1.55, x: 0.05, tint: '#db8c5b26' },
+  { scale: 1.3, x: 0.88, tint: '#241a5e59' },
+];
+// The sketch layer shows through the ink at this share of the frame's opacity.
+const sketchAlpha = 0.55;
+const thumbWidth = 160;
+const thumbHeight = 90;
+const thumbQuality = 0.78;
+
+// Frame (the strokes array, by identity) -> thumbnail data URL.
+export let thumbs = new WeakMap();
+// Layer that new strokes join.
+export let activeLayer = 'ink';
+
+let scratchCanvas = null;
+let thumbCanvas = null;
+
+function surface(width = W, height = H) {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+// One layer at a time is composed here, so opacity and erasers act on the layer whole.
+export function scratch() {
+  scratchCanvas ??= surface();
+  return scratchCanvas;
+}
+
+export function resetThumbs() {
+  thumbs = new WeakMap();
+}
+
+export function stroke(ctx, line) {
+  const pts = line.points;
+  if (!pts?.length) return;
+  ctx.save();
+  ctx.globalCompositeOperation = line.tool === 'eraser' ? 'destination-out' : 'source-over';
+  ctx.strokeStyle = line.color;
+  ctx.fillStyle = line.color;
+  ctx.lineWidth = line.size;
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+  ctx.beginPath();
+  if (pts.length === 1) {
+    ctx.arc(pts[0][0], pts[0][1], line.size / 2, 0, Math.PI * 2);
+    ctx.fill();
+  } else {
+    ctx.moveTo(pts[0][0], pts[0][1]);
+    for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i][0], pts[i][1]);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
+export function layer(ctx, lines, alpha = 1) {
+  const canvas = scratch();
+  const sctx = canvas.getContext('2d');
+  sctx.clearRect(0, 0, W, H);
+  for (const line of lines) stroke(sctx, line);
+  ctx.save();
+  ctx.globalAlpha = alpha;
+  ctx.drawImage(canvas, 0, 0);
+  ctx.restore();
+}
+
+const isSketch = (line) => line.layer === 'sketch';
+
+export function drawLayers(ctx, lines, scene, opacity = 1) {
+  if (scene.hideSketch !== true && lines.some(isSketch)) layer(ctx, lines.filter(isSketch), opacity * sketchAlpha);
+  layer(ctx, lines.filter((line) => !isSketch(line)), opacity);
+}
+
+function mediaPicture(s, index) {
+  const media = Array.isArray(s.frameMedia) ? s.frameMedia[index] : null;
+  return media ? images.get(media.src) : undefined;
+}
+
+function background(ctx, s) {
+  const img = s.bg ? images.get(s.bg) : undefined;
+  if (!img) return;
+  const look = looks[s.look] ?? looks[0];
+  const iw = img.naturalWidth || img.width;
+  const ih = img.naturalHeight || img.height;
+  const scale = Math.max(W / iw, H / ih) * look.scale;
+  const w = iw * scale;
+  const h = ih * scale;
+  ctx.drawImage(img, (W - w) * look.x, (H - h) * 0.5, w, h);
+  if (look.tint) {
+    ctx.fillStyle = look.tint;
+    ctx.fillRect(0, 0, W, H);
+  }
+}
+
+// Paper, background, frame picture and onion ghost: everything beneath the frame's strokes.
+function paintBeneath(ctx, s, index, ghost) {
+  ctx.fillStyle = s.paper;
+  ctx.fillRect(0, 0, W, H);
+  background(ctx, s);
+  const own = mediaPicture(s, index);
+  if (own) ctx.drawImage(own, 0, 0, W, H);
+  if (ghost && index > 0) {
+    const previous = mediaPicture(s, index - 1);
+    if (previous) {
+      ctx.globalAlpha = ghost;
+      ctx.drawImage(previous, 0, 0, W, H);
+      ctx.globalAlpha = 1;
+    }
+    const lines = s.frames[index - 1] ?? [];
+    const cached = composedLayers(lines);
+    if (cached) layCached(ctx, s, cached, null, ghost);
+    else drawLayers(ctx, lines, s, ghost);
+  }
+}
+
+export function paint(canvas, s, index, ghost = false, temp = null) {
+  const ctx = canvas.getContext('2d');
+  ctx.save();
+  ctx.setTransform(canvas.width / W, 0, 0, canvas.height / H, 0, 0);
+  paintBeneath(ctx, s, index, ghost);
+  const lines = s.frames[index] ?? [];
+  // The editor's frames are composed already; any other frame is composed now.
+  const cached = composedLayers(lines);
+  if (cached) layCached(ctx, s, cached, temp);
+  else drawLayers(ctx, temp ? [...lines, temp] : lines, s, 1);
+  ctx.restore();
+}
+
+// The committed strokes of the editor's current frame, and of the frame before it
+// (the onion ghost), stay composed, one surface per layer, so a redraw during a
+// stroke costs the same at 10,000 strokes as at none. A layer grows by the strokes
+// appended since, and is composed again only when strokes were taken away (undo)
+// or its frame leaves the two kept. Composing happens on the same kind of surface,
+// in the same order, as on the scratch canvas, so the picture is the same pixel
+// for pixel. Most recently used first.
+const slots = [];
+const keptFrames = 2;
+
+function layerSurface() {
+  return { canvas: surface(), frame: null, count: 0, last: null, version: 0 };
+}
+
+function syncLayer(entry, frame, lines) {
+  const prefix = entry.frame === frame && entry.count <= lines.length
+    && (entry.count === 0 || lines[entry.count - 1] === entry.last);
+  if (prefix && entry.count === lines.length) return;
+  const ctx = entry.canvas.getContext('2d');
+  if (!prefix) {
+    ctx.clearRect(0, 0, W, H);
+    entry.frame = frame;
+    entry.count = 0;
+  }
+  for (let i = entry.count; i < lines.length; i++) stroke(ctx, lines[i]);
+  entry.count = lines.length;
+  entry.last = lines[lines.length - 1] ?? null;
+  entry.version++;
+}
+
+// The composed layers of a kept frame brought up to date; with compose, the frame
+// is composed in place of the least recently used one. Null for other frames.
+function composedLayers(frame, compose = false) {
+  const at = slots.findIndex((kept) => kept.frame === frame);
+  if (at < 0 && !compose) return null;
+  let slot;
+  if (at >= 0) slot = slots.splice(at, 1)[0];
+  else if (slots.length < keptFrames) slot = { frame: null, sketch: layerSurface(), ink: layerSurface() };
+  else slot = slots.pop();
+  slots.unshift(slot);
+  const unchanged = slot.frame === frame && slot.length === frame.length
+    && slot.tail === frame[frame.length - 1];
+  if (!unchanged) {
+    syncLayer(slot.sketch, frame, frame.filter(isSketch));
+    syncLayer(slot.ink, frame, frame.filter((line) => !isSketch(line)));
+    slot.frame = frame;
+    slot.length = frame.length;
+    slot.tail = frame[frame.length - 1];
+  }
+  return slot;
+}
+
+function lay(ctx, canvas, alpha) {
+  ctx.save();
+  ctx.globalAlpha = alpha;
+  ctx.drawImage(canvas, 0, 0);
+  ctx.restore();
+}
+
+// A composed layer with the stroke in progress added, on the scratch canvas.
+function withTemp(entry, temp) {
+  const canvas = scratch();
+  const sctx = canvas.getContext('2d');
+  sctx.save();
+  sctx.globalCompositeOperation = 'copy';
+  sctx.drawImage(entry.canvas, 0, 0);
+  sctx.restore();
+  stroke(sctx, temp);
+  return canvas;
+}
+
+const sketchShown = (s) => s.hideSketch !== true;
+
+function laySketch(ctx, s, layers, temp, opacity = 1) {
+  const tempSketch = Boolean(temp) && isSketch(temp);
+  if (!sketchShown(s) || (!layers.sketch.count && !tempSketch)) return;
+  lay(ctx, tempSketch ? withTemp(layers.sketch, temp) : layers.sketch.canvas, opacity * sketchAlpha);
+}
+
+function layInk(ctx, layers, temp, opacity = 1) {
+  lay(ctx, temp && !isSketch(temp) ? withTemp(layers.ink, temp) : layers.ink.canvas, opacity);
+}
+
+function layCached(ctx, s, layers, temp, opacity = 1) {
+  laySketch(ctx, s, layers, temp, opacity);
+  layInk(ctx, layers, temp, opacity);
+}
+
+// What lies beneath the current frame's strokes (paper, background, frame picture,
+// onion ghost), and that with the sketch layer on it, kept for the editor canvas.
+const desk = { beneath: null, beneathKey: [], under: null, underKey: [], beneathVersion: 0 };
+
+const sameKey = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+function beneathKey(s, index, ghost) {
+  const key = [s, s.paper, s.bg, s.look, s.bg ? images.get(s.bg) : null, mediaPicture(s, index), ghost];
+  if (ghost && index > 0) {
+    const previous = s.frames[index - 1] ?? [];
+    key.push(previous, previous.length, previous[previous.length - 1], mediaPicture(s, index - 1), sketchShown(s));
+  }
+  return key;
+}
+
+function deskBeneath(s, index, ghost) {
+  const key = beneathKey(s, index, ghost);
+  desk.beneath ??= surface();
+  if (!sameKey(key, desk.beneathKey)) {
+    const previous = ghost && index > 0 ? s.frames[index - 1] : null;
+    if (previous) composedLayers(previous, true);
+    const ctx = desk.beneath.getContext('2d');
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    paintBeneath(ctx, s, index, ghost);
+    ctx.restore();
+    desk.beneathKey = key;
+    desk.beneathVersion++;
+  }
+  return desk.beneath;
+}
+
+function deskUnder(s, layers, beneath) {
+  if (!sketchShown(s) || !layers.sketch.count) return beneath;
+  const key = [desk.beneathVersion, layers.sketch.canvas, layers.sketch.version];
+  desk.under ??= surface();
+  if (!sameKey(key, desk.underKey)) {
+    const ctx = desk.under.getContext('2d');
+    ctx.drawImage(beneath, 0, 0);
+    laySketch(ctx, s, layers, null);
+    desk.underKey = key;
+  }
+  return desk.under;
+}
+
+// During a stroke this is three copies of the frame and the one stroke in progress.
+export function redraw() {
+  const art = $('art');
+  const s = editor.scene;
+  if (!art || !s) return;
+  const index = editor.fi;
+  const frame = s.frames[index];
+  const ghost = ghostOpacity();
+  const temp = editor.pen?.line ?? null;
+  if (!frame) {
+    paint(art, s, index, ghost, temp);
+    return;
+  }
+  const beneath = deskBeneath(s, index, ghost);
+  const layers = composedLayers(frame, true);
+  const ctx = art.getContext('2d');
+  ctx.save();
+  ctx.setTransform(art.width / W, 0, 0, art.height / H, 0, 0);
+  if (temp && isSketch(temp)) {
+    ctx.drawImage(beneath, 0, 0);
+    laySketch(ctx, s, layers, temp);
+  } else {
+    ctx.drawImage(deskUnder(s, layers, beneath), 0, 0);
+  }
+  layInk(ctx, layers, temp);
+  ctx.restore();
+}
+
+export function thumb(s, i) {
+  const frame = s.frames[i];
+  let url = thumbs.get(frame);
+  if (!url) {
+    thumbCanvas ??= surface(thumbWidth, thumbHeight);
+    paint(thumbCanvas, s, i);
+    url = thumbCanvas.toDataURL('image/jpeg', thumbQuality);
+    thumbs.set(frame, url);
+  }
+  return url;
+}
+
+export function invalidate(s) {
+  for (const frame of s.frames) thumbs.delete(frame);
+}
+
+export function selectDrawingLayer(value) {
+  activeLayer = value === 'sketch' ? 'sketch' : 'ink';
+  $('layerSketch').setAttribute('aria-pressed', String(activeLayer === 'sketch'));
+  $('layerInk').setAttribute('aria-pressed', String(activeLayer === 'ink'));
+}
+
+function showSketch(shown) {
+  const s = editor.scene;
+  s.hideSketch = !shown;
+  if (!shown && activeLayer === 'sketch') selectDrawingLayer('ink');
+  invalidate(s);
+  save();
+  render();
+}
+
+export function wireLayers() {
+  $('layerSketch').addEventListener('click', () => {
+    selectDrawingLayer('sketch');
+    if (editor.scene.hideSketch === true) {
+      $('showSketch').checked = true;
+      showSketch(true);
+    }
+  });
+  $('layerInk').addEventListener('click', () => selectDrawingLayer('ink'));
+  $('showSketch').addEventListener('change', (e) => showSketch(e.target.checked));
+}

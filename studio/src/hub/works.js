@@ -1,0 +1,133 @@
+// Works as the hub shows and opens them: type words, statistics lines, covers and
+// cards, opening a library record in the editor, offering a starter, and starting
+// a new work.
+import { el, btn, icon, pic } from '../shell/dom.js';
+import { dialog, askName } from '../shell/dialog.js';
+import { toast } from '../shell/notices.js';
+import { navigate } from '../shell/nav.js';
+import { store } from '../shell/storage.js';
+import { blankScene } from '../document/project.js';
+import { prepare, releaseFrameImages } from '../desk/pictures.js';
+import { thumb } from '../desk/paint.js';
+import { resetProject } from '../story/scenes.js';
+import { setMap } from '../story/views.js';
+import { addWork } from './library.js';
+import { isSeries, animationForm } from './animation-form.js';
+
+// Longest opening text a text cover shows, in characters.
+const COVER_TEXT_MAX = 150;
+
+export function workType(project) {
+  return project.mode === 'animation' ? 'Animation' : 'Story';
+}
+
+// Episodes and frames are always counted in the plural.
+export function stats(project) {
+  let count;
+  if (project.mode === 'animation') {
+    count = isSeries(project)
+      ? `${project.scenes.length} episodes`
+      : `${project.scenes[0].frames.length} frames`;
+  } else {
+    const n = project.scenes.length;
+    count = `${n} ${n === 1 ? 'scene' : 'scenes'}`;
+  }
+  return `${workType(project)} · ${count}`;
+}
+
+// The opening passage and the text of every script line.
+function sceneText(s) {
+  const lines = Array.isArray(s.lines) ? s.lines.map((line) => line.text) : [];
+  return [s.dialogue, ...lines].join('\n');
+}
+
+function clip(text, max) {
+  if (text.length <= max) return text;
+  let cut = text.slice(0, max);
+  // Never leave half of a surrogate pair at the end.
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
+  return cut;
+}
+
+function hasPicture(project) {
+  const s = project.scenes[0];
+  const media = Array.isArray(s.frameMedia) ? s.frameMedia[0] : null;
+  return project.mode === 'animation' || Boolean(s.bg) || Boolean(media) || s.frames[0].length > 0;
+}
+
+// A picture of the first frame, or for a story with nothing drawn yet a sheet of
+// its opening text.
+export function projectCover(project) {
+  const s = project.scenes[0];
+  if (hasPicture(project)) return pic(thumb(s, 0), 'work-cover');
+  const sheet = el('div', 'draft-cover');
+  sheet.setAttribute('aria-hidden', 'true');
+  const text = clip(sceneText(s).trim(), COVER_TEXT_MAX) || s.name;
+  sheet.append(icon('book'), el('i', '', text));
+  return sheet;
+}
+
+export function tile(project, click, sub) {
+  const card = el('button', 'work-card');
+  card.type = 'button';
+  const info = el('span', 'work-info');
+  info.append(el('strong', '', project.title), el('span', 'work-sub', sub ?? stats(project)));
+  card.append(projectCover(project), info);
+  card.addEventListener('click', click);
+  return card;
+}
+
+// Only the latest of overlapping openings reaches the editor.
+let openSerial = 0;
+
+// Opens a library record in the editor: stories in the writing view unless told
+// otherwise, animations always on the drawing desk. Resolves true when it opened.
+export async function editWork(record, writing = record.data.mode !== 'animation') {
+  const serial = ++openSerial;
+  const project = record.data;
+  document.body.classList.remove('branches-open');
+  releaseFrameImages(project, store.library.map((r) => r.data));
+  try {
+    await prepare(project);
+  } catch {
+    // The record does not become current and the hub stays as it was.
+    if (serial === openSerial) toast('Could not open this project.');
+    return false;
+  }
+  if (serial !== openSerial) return false;
+  store.currentWork = record;
+  resetProject(project);
+  navigate('Editor');
+  setMap(false, writing && project.mode !== 'animation');
+  return true;
+}
+
+// Offers a starter or published story: its picture, statistics and a copy of its own.
+export function openStarter(project) {
+  const body = dialog(project.title);
+  // One copy per press, however quickly it is pressed again.
+  const copy = btn('Make a copy', async () => {
+    copy.disabled = true;
+    try {
+      await addWork(project, true);
+    } finally {
+      copy.disabled = false;
+    }
+  }, 'soft', 'copy');
+  body.append(pic(thumb(project.scenes[0], 0), 'project-cover'), el('p', 'dialog-note', stats(project)), copy);
+}
+
+export function startProject(mode, writing = false) {
+  if (mode === 'animation') {
+    animationForm();
+    return;
+  }
+  askName(`Name your ${mode}`, '', (title) => addWork({
+    format: 'ovalune',
+    version: 1,
+    mode,
+    title,
+    scenes: [blankScene('Opening scene')],
+  }, writing));
+}

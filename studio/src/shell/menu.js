@@ -1,0 +1,29 @@
+// The editor's project menu: rename, export, open and start works from one place.
+import { $, el, btn } from './dom.js';
+import { dialog, dismiss } from './dialog.js';
+import { navigate } from './nav.js';
+import { editor } from '../desk/editor.js';
+import { exportProject } from '../document/files.js';
+
+export function menu() {
+  const body = dialog('Project');
+  body.append(el('p', 'dialog-note', editor.project.title + ' · ' + $('saved').textContent));
+  const list = el('div', 'dialog-menu');
+  list.append(
+    // The rename dialog takes this menu's place in the one dialog.
+    btn('Rename project', () => $('projectName').click(), '', 'edit'),
+    btn('Export project', () => {
+      dismiss();
+      exportProject(editor.project);
+    }, '', 'save'),
+    btn('Open project…', () => {
+      dismiss();
+      $('openFile').click();
+    }, '', 'folder'),
+    btn('New project', () => {
+      dismiss();
+      navigate('Create');
+    }, '', 'plus'),
+  );
+  body.append(list);
+}

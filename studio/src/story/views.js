@@ -1,0 +1,20 @@
+// Which editor view shows: the drawing desk or the writing panel. Every switch
+// stops the preview, since the canvas it plays on may go out of sight.
+import { $ } from '../shell/dom.js';
+import { editor } from '../desk/editor.js';
+import { stop } from '../desk/draw.js';
+
+// Without `writing`, the writing panel stays only when it shows now and the map is
+// not being opened.
+export function setMap(value, writing = !value && editor.writerMode) {
+  const panel = $('writingPanel');
+  // Animations never write; and until the page carries a writing panel, every work
+  // opens on the desk rather than on an empty view.
+  editor.writerMode = Boolean(writing) && editor.project.mode !== 'animation' && panel !== null;
+  document.body.classList.toggle('writing-mode', editor.writerMode);
+  if (panel) panel.hidden = !editor.writerMode;
+  $('writeTab')?.classList.toggle('active', editor.writerMode);
+  stop();
+  editor.map = false;
+  $('studioTab').classList.toggle('active', !editor.writerMode);
+}
