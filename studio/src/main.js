@@ -23,7 +23,7 @@ import { wireShell } from './shell/nav.js';
 import './shell/host.js';
 import { wireProjectFiles } from './document/files.js';
 import { addWork } from './hub/library.js';
-import { wireDesk } from './desk/draw.js';
+import { wireDesk, stop } from './desk/draw.js';
 import { wireScenes } from './story/scenes.js';
 import { start } from './shell/start.js';
 
@@ -34,4 +34,8 @@ wireDialog();
 wireProjectFiles({ onDocument: addWork });
 wireDesk();
 wireScenes();
+// A hidden page stops the preview; players and narration add their own stops.
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) stop();
+});
 start();

@@ -1,6 +1,6 @@
 // The drawing desk's input: tools and ink, pointer strokes, undo and redo, the film
-// strip with its frame operations, speed, onion skin, the looping preview and the
-// desk's keyboard shortcuts. Every change goes into the open Project and is saved.
+// strip with its frame operations and wheel, speed, onion skin, the looping preview
+// and the desk's keyboard shortcuts. Every change goes into the open Project and is saved.
 import { $, el, icon, pic, pad } from '../shell/dom.js';
 import { confirmAction } from '../shell/dialog.js';
 import { toast } from '../shell/notices.js';
@@ -10,6 +10,8 @@ import { W, H, frameDelay } from '../document/project.js';
 import { editor } from './editor.js';
 import { redraw, thumb, thumbs, activeLayer, wireLayers } from './paint.js';
 import { render, renderScenes } from '../story/scenes.js';
+import { wireEditorCamera } from './camera.js';
+import { filmScroll } from './camera-math.js';
 
 export const palette = ['#252337', '#faf4ed', '#bc9bff', '#f3a4b0', '#efbd7f', '#8dc8be'];
 const defaultGhost = 19;
@@ -50,6 +52,8 @@ function pointIn(e, rect) {
   ];
 }
 
+// The on-screen rectangle includes the camera's zoom and pan, so a stroke drawn
+// while zoomed is stored in drawing units all the same.
 export function point(e) {
   return pointIn(e, $('art').getBoundingClientRect());
 }
@@ -86,6 +90,15 @@ function penMove(e) {
     raf = 0;
     redraw();
   });
+}
+
+// A camera gesture took over the canvas: the stroke in progress is dropped, not kept.
+function cancelInk() {
+  if (!editor.pen) return;
+  if (raf) cancelAnimationFrame(raf);
+  raf = 0;
+  editor.pen = null;
+  redraw();
 }
 
 export function commit(e) {
@@ -208,6 +221,17 @@ function changeSpeed(e) {
   save();
 }
 
+// Over the film strip a plain wheel scrolls the frames sideways; at either end the
+// page scrolls on, so the strip never traps the wheel.
+function filmWheel(e) {
+  const strip = e.currentTarget;
+  const distance = filmScroll(e);
+  if (!distance) return;
+  const before = strip.scrollLeft;
+  strip.scrollLeft += distance;
+  if (strip.scrollLeft !== before) e.preventDefault();
+}
+
 function toggleOnion() {
   editor.onion = !editor.onion;
   $('ghostControls').hidden = !editor.onion;
@@ -328,6 +352,8 @@ export function wireDesk() {
   art.addEventListener('pointerdown', penDown);
   art.addEventListener('pointermove', penMove);
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) art.addEventListener(type, commit);
+  wireEditorCamera(cancelInk);
+  document.querySelector('.film').addEventListener('wheel', filmWheel, { passive: false });
 
   $('addFrame').addEventListener('click', () => changeFrame([]));
   $('duplicate').addEventListener('click', duplicateFrame);

@@ -1,6 +1,7 @@
 // The one modal dialog: every dialog, player and reader of the page opens in
 // it, and opening replaces what it showed.
 import { $, el, btn, iconBtn } from './dom.js';
+import { stop } from '../desk/draw.js';
 
 const closeHooks = [];
 
@@ -11,6 +12,8 @@ export function onDialogClosed(hook) {
 }
 
 export function dialog(title, cls = '') {
+  // The preview would keep changing the desk behind the dialog.
+  stop();
   const modal = $('modal');
   const body = $('dialogBody');
   modal.className = cls;

@@ -5,7 +5,10 @@ import { dismiss } from './dialog.js';
 import { store } from './storage.js';
 import { accountActive } from '../online/connection.js';
 import { editor } from '../desk/editor.js';
+import { leaveExpandedDesk } from '../desk/camera.js';
+import { stop } from '../desk/draw.js';
 import { hubBuilders } from '../hub/screens.js';
+import { setMap } from '../story/views.js';
 
 export const shell = {
   page: 'Welcome',
@@ -29,11 +32,13 @@ export function navigate(dest) {
       && dest !== 'Welcome' && dest !== 'Settings') {
     dest = 'Username';
   }
+  leaveExpandedDesk();
   if (dest === 'Settings' && shell.page !== 'Settings') {
     shell.settingsOrigin = shell.page;
     shell.settingsTab = 'Studio';
   }
   dismiss();
+  stop();
   shell.page = dest;
   const body = document.body;
   body.classList.toggle('hub-mode', dest !== 'Editor');
@@ -93,11 +98,17 @@ export function selectDockTab(dock, name, preview = false) {
 
 // The embedding host's back control: true when the page handled it.
 export function back() {
+  if (leaveExpandedDesk()) return true;
   if ($('modal').open) {
     dismiss();
     return true;
   }
   const page = shell.page;
+  // The map is a view inside the editor: back leaves it before leaving the editor.
+  if (page === 'Editor' && editor.map) {
+    setMap(false);
+    return true;
+  }
   if (page === 'Settings') navigate(shell.settingsOrigin);
   else if (page === 'Story writing' || page === 'Animations') navigate('Create');
   else if (['Editor', 'Explore', 'Create', 'Profile'].includes(page)) navigate('Home');
@@ -114,4 +125,8 @@ export function wireShell() {
   exit.addEventListener('click', () => navigate('Home'));
   $('topActions').append(iconBtn('Settings', settings, 'settings'));
   window.ovaluneBack = back;
+  // Escape is left to other handlers unless it closes the expanded desk.
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && leaveExpandedDesk()) e.preventDefault();
+  });
 }

@@ -11,6 +11,8 @@ import { editor } from '../desk/editor.js';
 import { renderFrames, stop } from '../desk/draw.js';
 import { redraw, thumb, invalidate, resetThumbs, selectDrawingLayer } from '../desk/paint.js';
 import { setMap } from './views.js';
+import { editorCamera } from '../desk/camera.js';
+import { renderMap, wireMap } from './map.js';
 import { menu } from '../shell/menu.js';
 
 // Value of the destination option that creates a scene instead of choosing one.
@@ -27,6 +29,7 @@ export function kind(s) {
 }
 
 export function resetProject(p) {
+  editorCamera.reset();
   dismiss();
   editor.lastPath = [];
   editor.lastRoutes = [];
@@ -75,6 +78,7 @@ export function render() {
   renderFrames();
   renderChoices();
   redraw();
+  if (editor.map) renderMap();
 }
 
 export function renderScenes() {
@@ -296,5 +300,7 @@ export function wireScenes() {
   $('imageFile').addEventListener('change', importChosenImage);
   $('clearImage').addEventListener('click', clearImage);
   $('studioTab').addEventListener('click', () => setMap(false, false));
+  $('mapTab').addEventListener('click', () => setMap(true));
+  wireMap();
   $('projectMenu').addEventListener('click', menu);
 }

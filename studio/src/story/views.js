@@ -1,11 +1,13 @@
-// Which editor view shows: the drawing desk or the writing panel. Every switch
-// stops the preview, since the canvas it plays on may go out of sight.
+// Which editor view shows: the drawing desk, the writing panel or the story map.
+// Every switch stops the preview, since the canvas it plays on may go out of sight.
 import { $ } from '../shell/dom.js';
 import { editor } from '../desk/editor.js';
 import { stop } from '../desk/draw.js';
+import { renderMap } from './map.js';
 
 // Without `writing`, the writing panel stays only when it shows now and the map is
-// not being opened.
+// not being opened; so opening the map always leaves the writing panel, and closing
+// it later returns to the desk.
 export function setMap(value, writing = !value && editor.writerMode) {
   const panel = $('writingPanel');
   // Animations never write; and until the page carries a writing panel, every work
@@ -15,6 +17,12 @@ export function setMap(value, writing = !value && editor.writerMode) {
   if (panel) panel.hidden = !editor.writerMode;
   $('writeTab')?.classList.toggle('active', editor.writerMode);
   stop();
-  editor.map = false;
-  $('studioTab').classList.toggle('active', !editor.writerMode);
+
+  editor.map = Boolean(value);
+  document.querySelector('.editor-layout > .editor').hidden = editor.map;
+  document.querySelector('.editor-layout > .inspector').hidden = editor.map;
+  $('mapView').hidden = !editor.map;
+  $('mapTab').classList.toggle('active', editor.map);
+  $('studioTab').classList.toggle('active', !editor.map && !editor.writerMode);
+  if (editor.map) renderMap();
 }

@@ -1,0 +1,112 @@
+// The story map's column layout, in the editor and as the storyboard plays it,
+// and the route keys that mark the choices of the last play-through.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { register } from 'node:module';
+
+// map.js also draws the map; the page modules it draws with need a document, so
+// they are replaced here by empty stand-ins exporting the same names.
+const stand_ins = {
+  '../shell/dom.js': 'export const $ = () => null, el = () => null, pic = () => null, icon = () => null;',
+  '../shell/dialog.js': 'export const onDialogClosed = () => {};',
+  '../desk/editor.js': 'export const editor = { project: { scenes: [] } };',
+  '../desk/paint.js': 'export const thumb = () => "";',
+  './scenes.js': 'export const num = () => "", kind = () => "", selectScene = () => {};',
+  './views.js': 'export const setMap = () => {};',
+};
+register('data:text/javascript,' + encodeURIComponent(`
+  const stand_ins = ${JSON.stringify(stand_ins)};
+  export async function resolve(specifier, context, next) {
+    if (context.parentURL?.endsWith('/studio/src/story/map.js') && specifier in stand_ins) {
+      return { url: 'data:text/javascript,' + encodeURIComponent(stand_ins[specifier]), shortCircuit: true };
+    }
+    return next(specifier, context);
+  }`));
+const { mapColumns, routeKey } = await import('../../studio/src/story/map.js');
+
+// A story from a compact outline: "A>B,C" is scene A with choices to B and C;
+// "E!" marks an ending. A choice to "-" has no destination.
+function story(...outline) {
+  const scenes = outline.map((line) => {
+    const [head, to = ''] = line.split('>');
+    return {
+      id: head.replace('!', ''),
+      name: head,
+      ending: head.endsWith('!'),
+      choices: to ? to.split(',').map((t) => ({ text: 'go ' + t, to: t === '-' ? '' : t })) : [],
+    };
+  });
+  return { mode: 'story', scenes };
+}
+const ids = (columns) => columns.map((column) => column.map((s) => s.id));
+const scene = (p, id) => p.scenes.find((s) => s.id === id);
+
+describe('mapColumns in the editor', () => {
+  const cases = [
+    ['an unconnected scene starts a run after the start scene\'s run', ['S>B', 'B', 'C>D', 'D'], [['S'], ['B'], ['C'], ['D']]],
+    ['a cycle places each scene once', ['A>B', 'B>A,C', 'C>A'], [['A'], ['B'], ['C']]],
+    ['a scene with two parents sits in the column of the first found', ['A>C,B', 'B>D', 'C>D', 'D'], [['A'], ['C', 'B'], ['D']]],
+    ['the shortest distance wins over a longer earlier path', ['A>B,D', 'B>C', 'C>D', 'D'], [['A'], ['B', 'D'], ['C']]],
+    ['a choice to its own scene adds nothing', ['A>A,B', 'B>B'], [['A'], ['B']]],
+    ['choices without a destination or to a missing scene are skipped', ['A>-,ghost,B', 'B'], [['A'], ['B']]],
+    ['a scene leading back into placed scenes makes a run of its own', ['A>B', 'B', 'X>A,B'], [['A'], ['B'], ['X']]],
+    ['an ending\'s choices are followed in the editor', ['A>E', 'E!>F', 'F'], [['A'], ['E'], ['F']]],
+    ['runs are not merged by depth', ['A>B', 'B>C', 'C', 'X>Y', 'Y'], [['A'], ['B'], ['C'], ['X'], ['Y']]],
+  ];
+  for (const [name, outline, expected] of cases) {
+    test(name, () => assert.deepEqual(ids(mapColumns(story(...outline))), expected));
+  }
+
+  test('every scene of the work is shown exactly once', () => {
+    const p = story('A>C', 'B>A,C,D', 'C>B', 'D>D', 'E>A');
+    const shown = mapColumns(p).flat();
+    assert.equal(shown.length, p.scenes.length);
+    assert.deepEqual(new Set(shown), new Set(p.scenes));
+  });
+
+  test('a duplicated scene id resolves to the first scene with it', () => {
+    const p = story('A>X', 'X', 'X');
+    const [first, second] = p.scenes.slice(1);
+    const columns = mapColumns(p);
+    assert.equal(columns[1][0], first);
+    assert.deepEqual(columns.slice(2), [[second]]);
+  });
+});
+
+describe('mapColumns for a player', () => {
+  const cases = [
+    ['shows only what the start scene reaches', ['S>B', 'B', 'C>D', 'D'], null, [['S'], ['B']]],
+    ['adds a run from the scene on show when the start does not reach it', ['S>B', 'B', 'C>D', 'D'], 'C', [['S'], ['B'], ['C'], ['D']]],
+    ['adds nothing for a scene on show that the start reaches', ['S>B', 'B>C', 'C'], 'C', [['S'], ['B'], ['C']]],
+    ['adds nothing when the start scene is on show', ['S>B', 'B', 'C'], 'S', [['S'], ['B']]],
+    ['follows no choice out of an ending', ['S>E', 'E!>F', 'F'], null, [['S'], ['E']]],
+    ['follows no choice out of an ending on show', ['S', 'E!>F', 'F'], 'E', [['S'], ['E']]],
+    ['places the start scene once when choices lead back to it', ['S>B', 'B>S,S'], null, [['S'], ['B']]],
+  ];
+  for (const [name, outline, current, expected] of cases) {
+    test(name, () => {
+      const p = story(...outline);
+      assert.deepEqual(ids(mapColumns(p, true, current && scene(p, current))), expected);
+    });
+  }
+});
+
+test('route keys tell choices apart by scene, destination, text and repeat', () => {
+  const s = {
+    id: 'a',
+    choices: [
+      { text: 'Go', to: 'b' },
+      { text: 'Go', to: 'c' },
+      { text: 'Go', to: 'b' },
+      { text: 'Run', to: 'b' },
+      { text: '', to: '' },
+    ],
+  };
+  assert.deepEqual(s.choices.map((c) => routeKey(s, c)), [
+    '["a","b","Go",0]',
+    '["a","c","Go",0]',
+    '["a","b","Go",1]',
+    '["a","b","Run",0]',
+    '["a","","",0]',
+  ]);
+});
