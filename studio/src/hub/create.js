@@ -8,13 +8,18 @@ import { paint } from '../desk/paint.js';
 // The animation card shows frame 8 of the starter's first episode.
 const ANIMATION_FRAME = 7;
 
+let animationArt = '';
+
+// Painted once, then shown as a picture like the story card's, so both crop alike.
 function animationPicture() {
-  const canvas = el('canvas', 'type-art');
-  canvas.width = 640;
-  canvas.height = 360;
-  canvas.setAttribute('aria-hidden', 'true');
-  paint(canvas, starters.starterAnimation.scenes[0], ANIMATION_FRAME);
-  return canvas;
+  if (!animationArt) {
+    const canvas = el('canvas');
+    canvas.width = 640;
+    canvas.height = 360;
+    paint(canvas, starters.starterAnimation.scenes[0], ANIMATION_FRAME);
+    animationArt = canvas.toDataURL('image/jpeg', 0.9);
+  }
+  return pic(animationArt, 'type-art');
 }
 
 function typeCard(picture, label, glyph, title, description, dest) {
