@@ -5,7 +5,7 @@
 // full-screen desk with Escape, the back request and a host's full screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome } from './helper.mjs';
+import { withStudio, readDatabase, importWork, openWork } from './helper.mjs';
 
 const paper = '#fff9ef';
 const ink = [0x25, 0x23, 0x37];
@@ -18,22 +18,6 @@ function story(title, frames = [[]]) {
     title,
     scenes: [{ id: 'one', name: 'Only', dialogue: '', ending: false, choices: [], paper, bg: '', look: 0, fps: 4, frames }],
   };
-}
-
-// Create's "Import an Ovalune project" with the document as the chosen file.
-async function importWork(page, doc) {
-  await page.getByRole('button', { name: 'Create', exact: true }).first().click();
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: 'Import an Ovalune project' }).click();
-  await (await chooser).setFiles({ name: `${doc.title}.ovalune`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
-  await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
-  await page.locator('#projectName', { hasText: doc.title }).waitFor();
-}
-
-async function openWork(page, doc) {
-  await started(page);
-  await enterHome(page);
-  await importWork(page, doc);
 }
 
 // The strokes of the stored work's first frame, once `check` holds for them.

@@ -6,7 +6,7 @@
 // Create, or a project file opened from Create.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork } from './helper.mjs';
 
 const paper = '#fff9ef';
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -26,19 +26,6 @@ function story(title, scene) {
     title,
     scenes: [{ id: 'one', name: 'Only', dialogue: '', ending: false, choices: [], paper, bg: '', look: 0, fps: 4, frames: [[]], ...scene }],
   };
-}
-
-// Home, then Create's "Import an Ovalune project" with the document as the chosen file.
-async function openWork(page, doc) {
-  await started(page);
-  await enterHome(page);
-  await page.getByRole('button', { name: 'Create', exact: true }).first().click();
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: 'Import an Ovalune project' }).click();
-  await (await chooser).setFiles({ name: `${doc.title}.ovalune`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
-  await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
-  await page.locator('#projectName', { hasText: doc.title }).waitFor();
-  await page.locator('#art').waitFor();
 }
 
 // The first scene of the stored work titled `title`, once it satisfies `check`.

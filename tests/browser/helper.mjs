@@ -164,3 +164,24 @@ export async function enterHome(page) {
 export function notice(page) {
   return page.locator('#toast').evaluate((box) => ({ text: box.textContent, shown: box.classList.contains('show') }));
 }
+
+/**
+ * Opens a document in the editor as a person would, from any hub screen:
+ * Create's "Import an Ovalune project", the file, then "Open project".
+ */
+export async function importWork(page, doc) {
+  await page.getByRole('button', { name: 'Create', exact: true }).first().click();
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Import an Ovalune project' }).click();
+  await (await chooser).setFiles({ name: `${doc.title}.ovalune`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
+  await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
+  await page.locator('#projectName', { hasText: doc.title }).waitFor();
+  await page.locator('#art').waitFor();
+}
+
+/** From start-up to the editor with the document open. */
+export async function openWork(page, doc) {
+  await started(page);
+  await enterHome(page);
+  await importWork(page, doc);
+}
