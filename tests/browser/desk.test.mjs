@@ -6,7 +6,7 @@
 // Create, or a project file opened from Create.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng } from './helper.mjs';
 
 const paper = '#fff9ef';
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -183,15 +183,7 @@ test('undo and redo by button and key; redo is lost on another frame', async (t)
 test('duplicating and deleting frames keeps each frame with its picture and duration', async (t) => {
   await withStudio(t, {}, async ({ page }) => {
     await started(page);
-    const red = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 16;
-      c.height = 9;
-      const ctx = c.getContext('2d');
-      ctx.fillStyle = '#d02020';
-      ctx.fillRect(0, 0, 16, 9);
-      return c.toDataURL('image/png');
-    });
+    const red = await solidPng(page, '#d02020', 16, 9);
     const line = { layer: 'ink', tool: 'brush', color: '#252337', size: 8, points: [[50, 50], [150, 50]] };
     await openWork(page, story('Reel', { frames: [[line], []], frameMedia: [{ src: red, ms: 250 }, null] }));
 

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { withStudio, started, readDatabase, enterHome } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, solidPng } from './helper.mjs';
 
 // A 1 × 1 PNG, so the file has a picture to decode.
 const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -279,15 +279,7 @@ test('paper colour and background picture reach the canvas, the thumbnails and t
     await storedWork(page, (p) => p.scenes[0].paper === '#204080', 'paper');
 
     // A red picture chosen through "Import image" covers the frame.
-    const red = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 40;
-      c.height = 30;
-      const ctx = c.getContext('2d');
-      ctx.fillStyle = '#d02020';
-      ctx.fillRect(0, 0, 40, 30);
-      return c.toDataURL('image/png').split(',')[1];
-    });
+    const red = (await solidPng(page, '#d02020', 40, 30)).split(',')[1];
     const chooser = page.waitForEvent('filechooser');
     await page.getByRole('button', { name: 'Import image' }).click();
     await (await chooser).setFiles({ name: 'red.png', mimeType: 'image/png', buffer: Buffer.from(red, 'base64') });

@@ -185,3 +185,16 @@ export async function openWork(page, doc) {
   await enterHome(page);
   await importWork(page, doc);
 }
+
+/** A PNG data URL of one solid colour, painted by the page's own canvas. */
+export function solidPng(page, color, width, height) {
+  return page.evaluate(({ color, width, height }) => {
+    const c = document.createElement('canvas');
+    c.width = width;
+    c.height = height;
+    const ctx = c.getContext('2d');
+    ctx.fillStyle = color;
+    ctx.fillRect(0, 0, width, height);
+    return c.toDataURL('image/png');
+  }, { color, width, height });
+}

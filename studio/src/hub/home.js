@@ -13,7 +13,7 @@ function deskCard() {
   const words = el('span', 'desk-words');
   words.append(el('strong', '', 'Writing desk'), el('span', '', 'Open your stories'));
   caption.append(words, icon('next'));
-  card.append(pic(deskArt), caption);
+  card.append(pic(deskArt, 'feature-img'), caption);
   card.addEventListener('click', () => navigate('Story writing'));
   return card;
 }
