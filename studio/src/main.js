@@ -25,6 +25,9 @@ import { wireProjectFiles } from './document/files.js';
 import { addWork } from './hub/library.js';
 import { wireDesk, stop } from './desk/draw.js';
 import { wireScenes } from './story/scenes.js';
+import { wireWriting } from './writing/panel.js';
+import { wirePlayer } from './story/player.js';
+import { wireReading } from './story/reading.js';
 import { start } from './shell/start.js';
 
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
@@ -34,7 +37,10 @@ wireDialog();
 wireProjectFiles({ onDocument: addWork });
 wireDesk();
 wireScenes();
-// A hidden page stops the preview; players and narration add their own stops.
+wireWriting();
+wirePlayer();
+wireReading();
+// A hidden page stops the preview; the player and narration add their own stops.
 document.addEventListener('visibilitychange', () => {
   if (document.hidden) stop();
 });

@@ -69,6 +69,9 @@ async function newStory(page, title) {
   await answerName(page, 'Name your story', title);
   await page.locator('body:not(.hub-mode)').waitFor();
   await page.locator('#sceneHeading', { hasText: 'Opening scene' }).waitFor();
+  // A new story opens on the writing panel; these tests work on the desk.
+  assert.deepEqual(await page.locator('.workspace-tab.active').allTextContents(), ['Story writing']);
+  await page.getByRole('button', { name: 'Draw & animate' }).click();
 }
 
 const choiceCard = (page, n) => page.locator('#choices .choice-card').nth(n - 1);

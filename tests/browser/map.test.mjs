@@ -4,14 +4,7 @@
 // last play-through.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { withStudio, started, enterHome, pagePath } from './helper.mjs';
-
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+import { withStudio, started, enterHome } from './helper.mjs';
 
 // The starter story's columns by distance from its first scene.
 const starterColumns = [
@@ -233,43 +226,15 @@ test('back leaves the map for the desk, then the editor for Home', async (t) => 
   });
 });
 
-// The player that records the last play-through comes later; this page is the
-// studio built from the same sources with its editor state reachable, so a test
-// can set the play-through the player would leave.
-function playThroughPage() {
-  const dir = mkdtempSync(join(tmpdir(), 'ovalune-map-'));
-  const src = join(root, 'studio', 'src');
-  const entry = join(dir, 'entry.js');
-  writeFileSync(entry, [
-    `import { editor } from ${JSON.stringify(join(src, 'desk', 'editor.js'))};`,
-    `import ${JSON.stringify(join(src, 'main.js'))};`,
-    'globalThis.studioEditor = editor;',
-  ].join('\n'));
-  const script = join(dir, 'bundle.js');
-  const made = spawnSync(process.execPath, [join(root, 'tools', 'bundle-page.mjs'), entry, join(root, 'studio', 'style.css'), script, join(dir, 'style.css')], { encoding: 'utf8' });
-  if (made.status !== 0) throw new Error(`bundling the play-through page failed: ${made.stderr}`);
-  const html = readFileSync(pagePath, 'utf8');
-  const open = '<script type="module">\n';
-  const from = html.indexOf(open) + open.length;
-  const to = html.lastIndexOf('</script>');
-  const file = join(dir, 'studio.html');
-  writeFileSync(file, html.slice(0, from) + readFileSync(script, 'utf8') + html.slice(to));
-  return { url: pathToFileURL(file).href, remove: () => rmSync(dir, { recursive: true, force: true }) };
-}
-
 test('the last play-through is highlighted on the map', async (t) => {
-  const fixture = playThroughPage();
-  t.after(fixture.remove);
-  await withStudio(t, { load: false }, async ({ page }) => {
-    await page.goto(fixture.url);
+  await withStudio(t, {}, async ({ page }) => {
     await openStarterCopy(page);
-    await page.evaluate(() => {
-      studioEditor.lastPath = ['last-train-1', 'last-train-2', 'last-train-4'];
-      studioEditor.lastRoutes = [
-        JSON.stringify(['last-train-1', 'last-train-2', 'Follow the light', 0]),
-        JSON.stringify(['last-train-2', 'last-train-4', 'Find the station bell', 0]),
-      ];
-    });
+    await page.locator('#playStory').click();
+    for (const choice of ['Follow the light', 'Find the station bell']) {
+      await page.locator('.play-choices').getByRole('button', { name: choice }).click();
+    }
+    await page.locator('.reader-heading h1', { hasText: 'The bell without a clapper' }).waitFor();
+    await page.locator('#modal').getByRole('button', { name: 'Close' }).click();
     await openMap(page);
 
     assert.deepEqual(await page.locator('.map-card.visited').evaluateAll((cards) => cards.map((c) => c.dataset.id)), ['last-train-1', 'last-train-2', 'last-train-4']);

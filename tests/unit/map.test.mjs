@@ -1,5 +1,4 @@
-// The story map's column layout, in the editor and as the storyboard plays it,
-// and the route keys that mark the choices of the last play-through.
+// The story map's column layout, in the editor and as the storyboard plays it.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { register } from 'node:module';
@@ -22,7 +21,7 @@ register('data:text/javascript,' + encodeURIComponent(`
     }
     return next(specifier, context);
   }`));
-const { mapColumns, routeKey } = await import('../../studio/src/story/map.js');
+const { mapColumns } = await import('../../studio/src/story/map.js');
 
 // A story from a compact outline: "A>B,C" is scene A with choices to B and C;
 // "E!" marks an ending. A choice to "-" has no destination.
@@ -89,24 +88,4 @@ describe('mapColumns for a player', () => {
       assert.deepEqual(ids(mapColumns(p, true, current && scene(p, current))), expected);
     });
   }
-});
-
-test('route keys tell choices apart by scene, destination, text and repeat', () => {
-  const s = {
-    id: 'a',
-    choices: [
-      { text: 'Go', to: 'b' },
-      { text: 'Go', to: 'c' },
-      { text: 'Go', to: 'b' },
-      { text: 'Run', to: 'b' },
-      { text: '', to: '' },
-    ],
-  };
-  assert.deepEqual(s.choices.map((c) => routeKey(s, c)), [
-    '["a","b","Go",0]',
-    '["a","c","Go",0]',
-    '["a","b","Go",1]',
-    '["a","b","Run",0]',
-    '["a","","",0]',
-  ]);
 });

@@ -1,10 +1,13 @@
 // Home: the featured starter, the writing desk, and every work of the library.
 import { el, btn, icon, pic, heading, hero } from '../shell/dom.js';
 import { navigate } from '../shell/nav.js';
-import { store } from '../shell/storage.js';
+import { store, ownerKey } from '../shell/storage.js';
+import { readLocal } from '../shell/local.js';
 import { starters } from '../starters/index.js';
 import { deskArt } from '../media.js';
+import { publicStoryKeys } from '../story/keys.js';
 import { worksGrid } from './shelves.js';
+import { preview } from './works.js';
 
 function deskCard() {
   const card = el('button', 'desk-feature');
@@ -18,18 +21,48 @@ function deskCard() {
   return card;
 }
 
+// The local story a story key names: a starter story or a story of the library.
+function localStory(key) {
+  if (key === 'starter/last-train') return starters.starterStory;
+  if (key.startsWith('draft/')) {
+    const record = store.library.find((r) => 'draft/' + r.id === key);
+    return record && record.data.mode !== 'animation' ? record.data : null;
+  }
+  for (const [work, known] of publicStoryKeys) {
+    if (known === key && key.startsWith('starter/') && work.mode !== 'animation') return work;
+  }
+  return null;
+}
+
+// The last story read, when it can still be opened here.
+function resumeReading() {
+  const recent = readLocal('recent-story.' + ownerKey(), null);
+  if (!recent || typeof recent.id !== 'string') return null;
+  const work = localStory(recent.id);
+  if (!work) return null;
+  const shelf = el('section', 'resume-shelf');
+  const text = el('div', 'resume-text');
+  text.append(el('strong', '', work.title || String(recent.title ?? '')));
+  shelf.append(icon('book'), text,
+    btn('Continue reading', () => preview(work, { failure: 'This story could not be opened.' }), 'primary', 'play'));
+  return shelf;
+}
+
 export function home(view) {
   const title = el('div', 'home-title');
   heading(title, 'Home');
   title.append(btn('New project', () => navigate('Create'), 'primary', 'plus'));
 
   const gallery = el('div', 'home-gallery');
-  // Its "Play story" button comes with the story player.
-  gallery.append(hero(starters.starterStory, null, 'Play story', 'Featured starter'), deskCard());
+  const featured = starters.starterStory;
+  gallery.append(hero(featured, () => preview(featured), 'Play story', 'Featured starter'), deskCard());
 
   const shelfTitle = el('h2', 'shelf-title', 'Your projects');
   shelfTitle.append(el('span', 'muted', String(store.library.length)));
-  view.append(title, gallery, shelfTitle);
+  view.append(title, gallery);
+  const resume = resumeReading();
+  if (resume) view.append(resume);
+  view.append(shelfTitle);
 
   if (!store.library.length) {
     const empty = el('div', 'empty-library');

@@ -11,6 +11,9 @@ import { prepare, releaseFrameImages } from '../desk/pictures.js';
 import { thumb } from '../desk/paint.js';
 import { resetProject } from '../story/scenes.js';
 import { setMap } from '../story/views.js';
+import { beginPlay } from '../story/player.js';
+import { getPlace } from '../story/reading.js';
+import { storyText } from '../writing/script.js';
 import { addWork } from './library.js';
 import { isSeries, animationForm } from './animation-form.js';
 
@@ -35,12 +38,6 @@ export function stats(project) {
   return `${workType(project)} · ${count}`;
 }
 
-// The opening passage and the text of every script line.
-function sceneText(s) {
-  const lines = Array.isArray(s.lines) ? s.lines.map((line) => line.text) : [];
-  return [s.dialogue, ...lines].join('\n');
-}
-
 function clip(text, max) {
   if (text.length <= max) return text;
   let cut = text.slice(0, max);
@@ -63,7 +60,7 @@ export function projectCover(project) {
   if (hasPicture(project)) return pic(thumb(s, 0), 'work-cover');
   const sheet = el('div', 'draft-cover');
   sheet.setAttribute('aria-hidden', 'true');
-  const text = clip(sceneText(s).trim(), COVER_TEXT_MAX) || s.name;
+  const text = clip(storyText(s).trim(), COVER_TEXT_MAX) || s.name;
   sheet.append(icon('book'), el('i', '', text));
   return sheet;
 }
@@ -103,9 +100,22 @@ export async function editWork(record, writing = record.data.mode !== 'animation
   return true;
 }
 
-// Offers a starter or published story: its picture, statistics and a copy of its own.
+// Plays a work without adding it to the library, resuming where this reader left it.
+// `failure` replaces the sentence shown when it cannot start.
+export async function preview(project, options = {}) {
+  try {
+    await prepare(project);
+    beginPlay(project.scenes[0], project, true);
+  } catch {
+    toast(options.failure ?? 'Could not open this project.');
+  }
+}
+
+// Offers a starter or published story: its picture, statistics, reading it, and a
+// copy of its own.
 export function openStarter(project) {
   const body = dialog(project.title);
+  const play = btn(getPlace(project) ? 'Continue reading' : 'Play', () => preview(project), 'primary', 'play');
   // One copy per press, however quickly it is pressed again.
   const copy = btn('Make a copy', async () => {
     copy.disabled = true;
@@ -115,7 +125,9 @@ export function openStarter(project) {
       copy.disabled = false;
     }
   }, 'soft', 'copy');
-  body.append(pic(thumb(project.scenes[0], 0), 'project-cover'), el('p', 'dialog-note', stats(project)), copy);
+  const actions = el('div', 'dialog-buttons');
+  actions.append(play, copy);
+  body.append(pic(thumb(project.scenes[0], 0), 'project-cover'), el('p', 'dialog-note', stats(project)), actions);
 }
 
 export function startProject(mode, writing = false) {

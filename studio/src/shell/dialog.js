@@ -4,6 +4,7 @@ import { $, el, btn, iconBtn } from './dom.js';
 import { stop } from '../desk/draw.js';
 
 const closeHooks = [];
+const leaveHooks = [];
 
 // Parts that own something shown in the dialog (players, readers, narration)
 // register what to stop when it closes.
@@ -11,7 +12,18 @@ export function onDialogClosed(hook) {
   closeHooks.push(hook);
 }
 
+// Parts that keep something about what the dialog shows (the reading place)
+// register what to save before its content is replaced or closed.
+export function onDialogLeaving(hook) {
+  leaveHooks.push(hook);
+}
+
+function leaving() {
+  for (const hook of leaveHooks) hook();
+}
+
 export function dialog(title, cls = '') {
+  leaving();
   // The preview would keep changing the desk behind the dialog.
   stop();
   const modal = $('modal');
@@ -27,6 +39,7 @@ export function dialog(title, cls = '') {
 
 export function dismiss() {
   const modal = $('modal');
+  leaving();
   if (modal.open) modal.close();
 }
 
@@ -34,8 +47,11 @@ export function wireDialog() {
   const modal = $('modal');
   // Runs however the dialog closed (its button, dismiss, Escape). The event
   // comes later than the closing, so a dialog opened again in between is left alone.
+  // Escape: saved before the browser starts closing.
+  modal.addEventListener('cancel', leaving);
   modal.addEventListener('close', () => {
     if (modal.open) return;
+    leaving();
     for (const hook of closeHooks) hook(modal);
   });
 }

@@ -8,6 +8,7 @@ import { editor } from '../desk/editor.js';
 import { thumb } from '../desk/paint.js';
 import { num, kind, selectScene } from './scenes.js';
 import { setMap } from './views.js';
+import { routeKey } from './routes.js';
 
 const svgNS = 'http://www.w3.org/2000/svg';
 
@@ -59,18 +60,6 @@ export function mapColumns(source = editor.project, playable = false, current = 
     }
   }
   return columns;
-}
-
-/**
- * The identity of a choice for everything the players remember: the scene, the
- * destination, the text, and how many identical choices come before it.
- */
-export function routeKey(s, choice) {
-  const at = s.choices.indexOf(choice);
-  const earlier = s.choices
-    .slice(0, at < 0 ? s.choices.length : at)
-    .filter((c) => c.to === choice.to && c.text === choice.text).length;
-  return JSON.stringify([s.id, choice.to, choice.text, earlier]);
 }
 
 /** Draws the lines of the cards inside `parent` into its "connections" SVG. */

@@ -14,6 +14,8 @@ import { setMap } from './views.js';
 import { editorCamera } from '../desk/camera.js';
 import { renderMap, wireMap } from './map.js';
 import { menu } from '../shell/menu.js';
+import { syncWriting } from '../writing/panel.js';
+import { renderScriptLines } from '../writing/cast.js';
 
 // Value of the destination option that creates a scene instead of choosing one.
 const NEW_SCENE = '__new';
@@ -68,6 +70,14 @@ export function render() {
   const badge = $('sceneBadge');
   badge.textContent = kind(scene);
   badge.hidden = badge.textContent === 'Scene';
+
+  syncWriting();
+  renderScriptLines();
+
+  const at = project.scenes.indexOf(scene);
+  $('folio').textContent = `Scene ${at + 1} of ${project.scenes.length}`;
+  $('previousPage').disabled = at <= 0;
+  $('nextPage').disabled = at >= project.scenes.length - 1;
 
   $('ending').checked = scene.ending;
   $('paper').value = scene.paper;

@@ -4,18 +4,17 @@ import { $ } from '../shell/dom.js';
 import { editor } from '../desk/editor.js';
 import { stop } from '../desk/draw.js';
 import { renderMap } from './map.js';
+import { setWritingFocus } from '../writing/panel.js';
 
 // Without `writing`, the writing panel stays only when it shows now and the map is
 // not being opened; so opening the map always leaves the writing panel, and closing
 // it later returns to the desk.
 export function setMap(value, writing = !value && editor.writerMode) {
-  const panel = $('writingPanel');
-  // Animations never write; and until the page carries a writing panel, every work
-  // opens on the desk rather than on an empty view.
-  editor.writerMode = Boolean(writing) && editor.project.mode !== 'animation' && panel !== null;
+  // Animations never write.
+  editor.writerMode = Boolean(writing) && editor.project.mode !== 'animation';
   document.body.classList.toggle('writing-mode', editor.writerMode);
-  if (panel) panel.hidden = !editor.writerMode;
-  $('writeTab')?.classList.toggle('active', editor.writerMode);
+  $('writingPanel').hidden = !editor.writerMode;
+  $('writeTab').classList.toggle('active', editor.writerMode);
   stop();
 
   editor.map = Boolean(value);
@@ -24,5 +23,7 @@ export function setMap(value, writing = !value && editor.writerMode) {
   $('mapView').hidden = !editor.map;
   $('mapTab').classList.toggle('active', editor.map);
   $('studioTab').classList.toggle('active', !editor.map && !editor.writerMode);
+  // Focus mode belongs to the writing view and ends whenever that is left.
+  if (!editor.writerMode || editor.map) setWritingFocus(false);
   if (editor.map) renderMap();
 }

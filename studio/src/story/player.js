@@ -1,0 +1,194 @@
+// The story player: one scene at a time on the reading page, the choices the
+// route's memories unlock, "Back" and "Restart story", and the scenes and routes
+// this reader has discovered, kept per owner and story for the storyboard.
+// It reads the work it plays and never changes it.
+import { $, el, btn, icon } from '../shell/dom.js';
+import { dialog, dismiss, onDialogClosed } from '../shell/dialog.js';
+import { toast } from '../shell/notices.js';
+import { readLocal, writeLocal } from '../shell/local.js';
+import { shell, renderHub } from '../shell/nav.js';
+import { store, ownerKey } from '../shell/storage.js';
+import { frameDelay, W, H } from '../document/project.js';
+import { editor } from '../desk/editor.js';
+import { paint } from '../desk/paint.js';
+import { starters } from '../starters/index.js';
+import { publicStoryKeys } from './keys.js';
+import { routeKey, routeMemories, availableChoices, storyKeyFor } from './routes.js';
+import { readingLayout, markReadingPage, getPlace, leaveReadingPage, readerText } from './reading.js';
+
+// One player exists at a time.
+export const player = {
+  playbackProject: null,
+  // The scene on screen; null while no player is open.
+  playerScene: null,
+  // The scenes passed through before the current one, oldest first.
+  history: [],
+  // runRoutes[i]: the route key of the choice taken out of history[i].
+  runRoutes: [],
+  playerTimer: 0,
+  discoveries: { nodes: new Set(), routes: new Set() },
+  // Local-storage key of the discoveries; empty for a work without a story key.
+  storyProgressKey: '',
+};
+
+export function storyKey(source) {
+  return storyKeyFor(source, { starterStory: starters.starterStory, library: store.library, publicKeys: publicStoryKeys });
+}
+
+const strings = (value) => (Array.isArray(value) ? value.filter((v) => typeof v === 'string') : []);
+
+export function startDiscoveries(source) {
+  const key = storyKey(source);
+  player.storyProgressKey = key ? 'storyboard.' + JSON.stringify([ownerKey(), key]) : '';
+  const stored = player.storyProgressKey ? readLocal(player.storyProgressKey, {}) : {};
+  player.discoveries = { nodes: new Set(strings(stored?.nodes)), routes: new Set(strings(stored?.routes)) };
+}
+
+export function discover(set, value) {
+  if (set.has(value)) return;
+  set.add(value);
+  const key = player.storyProgressKey;
+  if (!key) return;
+  const { discoveries } = player;
+  try {
+    // Another window of the page may have found more meanwhile; keep both.
+    const stored = readLocal(key, {});
+    for (const id of strings(stored?.nodes)) discoveries.nodes.add(id);
+    for (const route of strings(stored?.routes)) discoveries.routes.add(route);
+    writeLocal(key, { nodes: [...discoveries.nodes], routes: [...discoveries.routes] });
+  } catch {
+    toast('Storyboard progress is available for this visit.');
+  }
+}
+
+export function beginPlay(s, source = editor.project, resume = true) {
+  leaveReadingPage();
+  player.playbackProject = source;
+  player.history = [];
+  player.runRoutes = [];
+  startDiscoveries(source);
+  const place = resume ? getPlace(source) : null;
+  if (place) {
+    player.history = place.trail;
+    player.runRoutes = place.routes;
+    showPlayer(place.scene, place.offset);
+    return;
+  }
+  showPlayer(s, 0);
+}
+
+// The first scene with an id, as choices resolve everywhere else.
+const sceneById = (id) => player.playbackProject.scenes.find((s) => s.id === id);
+
+export function stopPlayerTimer() {
+  clearTimeout(player.playerTimer);
+  player.playerTimer = 0;
+}
+
+// Cycles a scene's frames for as long as its picture is on the page.
+function cycleFrames(canvas, s) {
+  let i = 0;
+  const next = () => {
+    player.playerTimer = setTimeout(() => {
+      if (!canvas.isConnected || player.playerScene !== s) return;
+      i = (i + 1) % s.frames.length;
+      paint(canvas, s, i);
+      next();
+    }, frameDelay(s, i));
+  };
+  next();
+}
+
+export function showPlayer(s, offset = 0) {
+  discover(player.discoveries.nodes, s.id);
+  if (player.playbackProject === editor.project) {
+    editor.lastPath = [...player.history.map((h) => h.id), s.id];
+    editor.lastRoutes = [...player.runRoutes];
+  }
+  stopPlayerTimer();
+  const body = dialog(s.name, 'player reading-page');
+  player.playerScene = s;
+
+  const canvas = el('canvas', 'reader-picture');
+  canvas.width = W;
+  canvas.height = H;
+  canvas.setAttribute('aria-label', readerText(s.name));
+  paint(canvas, s, 0);
+  const column = readingLayout(body, s, canvas);
+  if (canvas.isConnected && s.frames.length > 1) cycleFrames(canvas, s);
+
+  column.append(choicesBlock(s), historyBlock());
+  markReadingPage(s, offset);
+}
+
+function note(text) {
+  return el('p', 'play-note', text);
+}
+
+function choicesBlock(s) {
+  const block = el('div', 'play-choices');
+  if (s.ending) {
+    block.append(note('The end'));
+    return block;
+  }
+  if (!s.choices.length) {
+    block.append(note('This scene has no choices yet.'));
+    return block;
+  }
+  const offered = availableChoices(s, routeMemories(player.history, player.runRoutes));
+  if (!offered.length) {
+    block.append(note('No choice unlocked on this route. Go back to try another path.'));
+    return block;
+  }
+  for (const choice of offered) {
+    const target = sceneById(choice.to);
+    const button = btn(choice.text ? readerText(choice.text) : 'Untitled choice', () => take(s, choice, target), 'choice-button');
+    button.append(icon('arrow'));
+    if (!target) {
+      button.disabled = true;
+      const item = el('div', 'choice-missing');
+      item.append(button, el('small', 'muted', 'Choose destination in editor'));
+      block.append(item);
+    } else {
+      block.append(button);
+    }
+  }
+  return block;
+}
+
+function take(s, choice, target) {
+  const key = routeKey(s, choice);
+  player.runRoutes.push(key);
+  discover(player.discoveries.routes, key);
+  player.history.push(s);
+  showPlayer(target, 0);
+}
+
+function historyBlock() {
+  const block = el('div', 'play-history');
+  const back = btn('Back', () => {
+    player.runRoutes.pop();
+    showPlayer(player.history.pop(), 0);
+  }, '', 'undo');
+  back.disabled = !player.history.length;
+  const source = player.playbackProject;
+  block.append(back, btn('Restart story', () => beginPlay(source.scenes[0], source, false), '', 'play'));
+  return block;
+}
+
+export function wirePlayer() {
+  $('playStory').addEventListener('click', () => beginPlay(editor.project.scenes[0], editor.project, true));
+  const fromHere = () => beginPlay(editor.scene, editor.project, false);
+  $('playScene').addEventListener('click', fromHere);
+  $('readScene').addEventListener('click', fromHere);
+  onDialogClosed((modal) => {
+    stopPlayerTimer();
+    player.playerScene = null;
+    // So Home's "Continue reading" shows the story just left.
+    if (shell.page === 'Home' && modal.classList.contains('reading-page')) renderHub();
+  });
+  // The reading place is saved on the way out, so "Continue reading" resumes here.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && player.playerScene) dismiss();
+  });
+}
