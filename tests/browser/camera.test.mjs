@@ -5,7 +5,7 @@
 // full-screen desk with Escape, the back request and a host's full screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, readDatabase, importWork, openWork } from './helper.mjs';
+import { withStudio, readDatabase, importWork, openWork, storedRecord, titled } from './helper.mjs';
 
 const paper = '#fff9ef';
 const ink = [0x25, 0x23, 0x37];
@@ -22,14 +22,8 @@ function story(title, frames = [[]]) {
 
 // The strokes of the stored work's first frame, once `check` holds for them.
 async function storedStrokes(page, title, check, what) {
-  let strokes;
-  for (let tries = 0; tries < 50; tries++) {
-    const db = await readDatabase(page);
-    strokes = db?.stores.library.map((row) => row.value.data).find((p) => p.title === title)?.scenes[0].frames[0];
-    if (strokes && check(strokes)) return strokes;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`${what}: stored strokes are ${JSON.stringify(strokes)?.slice(0, 500)}`);
+  const record = await storedRecord(page, (p) => check(p.scenes[0].frames[0]), what, titled(title));
+  return record.data.scenes[0].frames[0];
 }
 
 // Draws a marker stroke at rest and waits for it: whatever an earlier gesture

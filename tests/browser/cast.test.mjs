@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { withStudio, openWork, importWork, readDatabase, solidPng } from './helper.mjs';
+import { withStudio, openWork, importWork, solidPng, storedRecord, picturePixels } from './helper.mjs';
 import { valid } from '../../studio/src/document/project.js';
 
 const scene = (id, name, dialogue, extra = {}) => ({
@@ -18,16 +18,7 @@ const story = (extra = {}, lines = undefined) => ({
 const PAPER = [255, 249, 241];
 const INK = [56, 45, 71];
 
-async function storedWork(page, check, what) {
-  let data;
-  for (let tries = 0; tries < 50; tries++) {
-    const db = await readDatabase(page);
-    data = (db?.stores.library ?? []).map((row) => row.value).sort((a, b) => b.updated - a.updated)[0]?.data;
-    if (data && check(data)) return data;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`${what}: stored work is ${JSON.stringify(data)?.slice(0, 400)}`);
-}
+const storedWork = async (page, check, what) => (await storedRecord(page, check, what)).data;
 
 async function openWriting(page, doc) {
   await openWork(page, doc);
@@ -53,19 +44,11 @@ async function strokeOnPad(page, y) {
 const padPixels = (page, ys) => page.getByRole('img', { name: 'Draw a portrait' }).evaluate((canvas, rows) =>
   rows.map((y) => Array.from(canvas.getContext('2d').getImageData(160, y, 1, 1).data.slice(0, 3))), ys);
 
-// Size of a picture given as a data URL, and its pixel at `point` (else the middle).
-const pictureOf = (page, url, point) => page.evaluate(async ({ src, point }) => {
-  const img = new Image();
-  img.src = src;
-  await img.decode();
-  const c = document.createElement('canvas');
-  c.width = img.naturalWidth;
-  c.height = img.naturalHeight;
-  const ctx = c.getContext('2d');
-  ctx.drawImage(img, 0, 0);
-  const [x, y] = point ?? [c.width / 2, c.height / 2];
-  return { width: c.width, height: c.height, middle: Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)) };
-}, { src: url, point });
+// Size of a 256 × 256 portrait and its pixel at `point` (else the middle).
+async function pictureOf(page, url, point = [128, 128]) {
+  const { size: [width, height], colors: [middle] } = await picturePixels(page, url, [point]);
+  return { width, height, middle };
+}
 
 const near = (actual, expected, what) =>
   assert.ok(actual.every((v, i) => Math.abs(v - expected[i]) <= 6), `${what}: ${actual} is not ${expected}`);

@@ -6,7 +6,7 @@
 // Create, or a project file opened from Create.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng, storedRecord, titled } from './helper.mjs';
 
 const paper = '#fff9ef';
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -30,14 +30,7 @@ function story(title, scene) {
 
 // The first scene of the stored work titled `title`, once it satisfies `check`.
 async function storedScene(page, title, check, what) {
-  let scene;
-  for (let tries = 0; tries < 50; tries++) {
-    const db = await readDatabase(page);
-    scene = db?.stores.library.map((row) => row.value.data).find((p) => p.title === title)?.scenes[0];
-    if (scene && check(scene)) return scene;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`${what}: stored scene is ${JSON.stringify(scene)?.slice(0, 500)}`);
+  return (await storedRecord(page, (p) => check(p.scenes[0]), what, titled(title))).data.scenes[0];
 }
 
 // Screen position of a point in drawing units.

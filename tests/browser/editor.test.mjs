@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { withStudio, started, readDatabase, enterHome, solidPng } from './helper.mjs';
+import { withStudio, started, enterHome, solidPng, storedLibrary as library, storedRecord as storedWork } from './helper.mjs';
 
 // A 1 × 1 PNG, so the file has a picture to decode.
 const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -22,22 +22,6 @@ const ferry = {
 };
 const projectFile = (doc, name = `${doc.title}.ovalune`) => ({ name, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
 
-// Every record of the library, newest first.
-async function library(page) {
-  const db = await readDatabase(page);
-  return (db?.stores.library ?? []).map((row) => row.value).sort((a, b) => b.updated - a.updated);
-}
-
-// Saves land after the transaction completes: poll until the stored work satisfies `check`.
-async function storedWork(page, check, what) {
-  let work;
-  for (let tries = 0; tries < 50; tries++) {
-    work = (await library(page))[0];
-    if (work && check(work.data)) return work;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`${what}: stored work is ${JSON.stringify(work?.data)?.slice(0, 400)}`);
-}
 
 async function answerName(page, title, name) {
   const dialog = page.getByRole('dialog');

@@ -198,3 +198,45 @@ export function solidPng(page, color, width, height) {
     return c.toDataURL('image/png');
   }, { color, width, height });
 }
+
+/** Every record of the library as stored now, newest first. */
+export async function storedLibrary(page) {
+  const db = await readDatabase(page);
+  return (db?.stores.library ?? []).map((row) => row.value).sort((a, b) => b.updated - a.updated);
+}
+
+/**
+ * Saves land after their transaction completes: polls until the stored record
+ * that `pick` chooses (the newest by default) holds a work satisfying `check`,
+ * and returns that record; fails naming `what` otherwise.
+ */
+export async function storedRecord(page, check, what, pick = (records) => records[0]) {
+  let record;
+  for (let tries = 0; tries < 50; tries++) {
+    record = pick(await storedLibrary(page));
+    if (record && check(record.data)) return record;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`${what}: stored work is ${JSON.stringify(record?.data)?.slice(0, 400)}`);
+}
+
+/** The stored record of the work titled `title`. */
+export const titled = (title) => (records) => records.find((r) => r.data.title === title);
+
+/** Size of a picture given as a URL and the colours of its pixels at `points`, decoded by the browser. */
+export function picturePixels(page, url, points) {
+  return page.evaluate(async ({ url, points }) => {
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    return {
+      size: [c.width, c.height],
+      colors: points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3))),
+    };
+  }, { url, points });
+}

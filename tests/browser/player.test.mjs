@@ -246,3 +246,22 @@ test('closing a story on Home offers Continue reading, which resumes there', asy
     await seeScene(page, 'Tickets for the rain');
   });
 });
+
+test('a story of the library comes back through Home\'s Continue reading', async (t) => {
+  await withStudio(t, {}, async ({ page }) => {
+    await openWork(page, radioNight);
+    await page.locator('#playStory').click();
+    await choose(page, 'Take the radio');
+    await seeScene(page, 'Bridge');
+    await closeReader(page);
+    await page.getByRole('button', { name: 'Return to home' }).click();
+
+    const shelf = page.locator('.resume-shelf');
+    assert.equal(await shelf.locator('strong').textContent(), 'Radio Night');
+    await shelf.getByRole('button', { name: 'Continue reading' }).click();
+    await seeScene(page, 'Bridge');
+    // The trail came back too, and with it the memory that unlocks the way on.
+    assert.deepEqual(await choiceButtons(page).allTextContents(), ['Tune in']);
+    assert.equal(await backButton(page).isDisabled(), false);
+  });
+});

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
-import { withStudio, started } from './helper.mjs';
+import { withStudio, started, picturePixels } from './helper.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const music = readFileSync(join(root, 'studio', 'media', 'lantern-waltz.mp3'));
@@ -45,23 +45,7 @@ async function withModules(t, options, body) {
   });
 }
 
-// Colours of the given pixels of a picture, decoded by the browser.
-function pixels(page, url, points) {
-  return page.evaluate(async ({ url, points }) => {
-    const img = new Image();
-    img.src = url;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    return {
-      size: [c.width, c.height],
-      colors: points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3))),
-    };
-  }, { url, points });
-}
+const pixels = picturePixels;
 
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 // The sky's vertical gradient runs from y = 0 to y = 310.

@@ -3,7 +3,7 @@
 // focus mode, and which parts of the editor the writing view hides.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, openWork, readDatabase, started, enterHome } from './helper.mjs';
+import { withStudio, openWork, readDatabase, started, enterHome, storedRecord } from './helper.mjs';
 
 const scene = (id, name, dialogue, extra = {}) => ({
   id, name, dialogue, ending: false, paper: '#fff9ef', bg: '', look: 0, fps: 4, choices: [], frames: [[]], ...extra,
@@ -20,16 +20,7 @@ const harbour = {
   ],
 };
 
-async function storedWork(page, check, what) {
-  let data;
-  for (let tries = 0; tries < 50; tries++) {
-    const db = await readDatabase(page);
-    data = (db?.stores.library ?? []).map((row) => row.value).sort((a, b) => b.updated - a.updated)[0]?.data;
-    if (data && check(data)) return data;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`${what}: stored work is ${JSON.stringify(data)?.slice(0, 400)}`);
-}
+const storedWork = async (page, check, what) => (await storedRecord(page, check, what)).data;
 
 async function openWriting(page, doc = harbour) {
   await openWork(page, doc);
