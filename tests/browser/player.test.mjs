@@ -265,3 +265,40 @@ test('a story of the library comes back through Home\'s Continue reading', async
     assert.equal(await backButton(page).isDisabled(), false);
   });
 });
+
+test('the bookmark waits for a scroll pause, and a hidden page saves it and closes the reader', async (t) => {
+  await withStudio(t, { clock: 'paused' }, async ({ page }) => {
+    await page.locator('#hubPage h1').waitFor({ state: 'attached' });
+    await page.clock.runFor(600);
+    await openWork(page, radioNight);
+    await page.locator('#playStory').click();
+    await choose(page, 'Walk on');
+    await seeScene(page, 'Bridge');
+    const place = () => page.evaluate(() => {
+      const k = Object.keys(localStorage).find((name) => name.startsWith('ovalune.read-place.'));
+      return JSON.parse(localStorage.getItem(k)).offset;
+    });
+    const scrollTo = (y) => reader(page).evaluate((modal, top) => {
+      modal.scrollTop = top;
+      modal.dispatchEvent(new Event('scroll'));
+    }, y);
+
+    // Steady scrolling keeps restarting the pause; only its end is saved.
+    for (const y of [100, 200, 300]) {
+      await scrollTo(y);
+      await page.clock.runFor(120);
+      assert.equal(await place(), 0);
+    }
+    await page.clock.runFor(60);
+    assert.equal(await place(), 300);
+
+    await scrollTo(360);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.equal(await place(), 360);
+    assert.equal(await page.locator('#modal').evaluate((modal) => modal.open), false);
+  });
+});
