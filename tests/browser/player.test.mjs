@@ -278,10 +278,12 @@ test('the bookmark waits for a scroll pause, and a hidden page saves it and clos
       const k = Object.keys(localStorage).find((name) => name.startsWith('ovalune.read-place.'));
       return JSON.parse(localStorage.getItem(k)).offset;
     });
-    const scrollTo = (y) => reader(page).evaluate((modal, top) => {
+    // Resolves once the browser has reported the scroll, so no late report can
+    // restart the pause behind the test's back.
+    const scrollTo = (y) => reader(page).evaluate((modal, top) => new Promise((resolve) => {
+      modal.addEventListener('scroll', () => resolve(), { once: true });
       modal.scrollTop = top;
-      modal.dispatchEvent(new Event('scroll'));
-    }, y);
+    }), y);
 
     // Steady scrolling keeps restarting the pause; only its end is saved.
     for (const y of [100, 200, 300]) {
