@@ -6,7 +6,7 @@
 // Create, or a project file opened from Create.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng, storedRecord, titled } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng, storedRecord, titled, picturePixels } from './helper.mjs';
 
 const paper = '#fff9ef';
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -56,17 +56,9 @@ function canvasAt(page, points) {
 }
 
 // Colours of a frame's thumbnail in the film strip at points in drawing units.
-function thumbAt(page, frame, points) {
-  return page.evaluate(async ({ frame, pts }) => {
-    const img = document.querySelectorAll('#frames .frame img')[frame];
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    return pts.map(([x, y]) => Array.from(ctx.getImageData(Math.round((x * c.width) / 960), Math.round((y * c.height) / 540), 1, 1).data.slice(0, 3)));
-  }, { frame, pts: points });
+async function thumbAt(page, frame, points) {
+  const src = await page.locator('#frames .frame img').nth(frame).getAttribute('src');
+  return (await picturePixels(page, src, points, [960, 540])).colors;
 }
 
 const pressed = (page, id) => page.locator(`#${id}`).getAttribute('aria-pressed');

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { withStudio, started, enterHome, solidPng, storedLibrary as library, storedRecord as storedWork } from './helper.mjs';
+import { withStudio, started, enterHome, solidPng, storedLibrary as library, storedRecord as storedWork, picturePixels } from './helper.mjs';
 
 // A 1 × 1 PNG, so the file has a picture to decode.
 const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -231,20 +231,14 @@ test('renaming the scene and the work, also from the project menu', async (t) =>
 });
 
 // Pixel colour of the drawing canvas and of the first scene thumbnail, at their middles.
-function colours(page) {
-  return page.evaluate(async () => {
-    const art = document.getElementById('art');
-    const mid = Array.from(art.getContext('2d').getImageData(480, 270, 1, 1).data.slice(0, 3));
-    const img = document.querySelector('#sceneList .scene-thumb');
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const thumb = Array.from(ctx.getImageData(c.width / 2, c.height / 2, 1, 1).data.slice(0, 3));
-    return { mid, thumb, paper: document.documentElement.style.getPropertyValue('--paper') };
-  });
+async function colours(page) {
+  const seen = await page.evaluate(() => ({
+    mid: Array.from(document.getElementById('art').getContext('2d').getImageData(480, 270, 1, 1).data.slice(0, 3)),
+    paper: document.documentElement.style.getPropertyValue('--paper'),
+  }));
+  const src = await page.locator('#sceneList .scene-thumb').first().getAttribute('src');
+  const { colors: [thumb] } = await picturePixels(page, src, [[480, 270]], [960, 540]);
+  return { ...seen, thumb };
 }
 const near = (actual, expected, tolerance = 6) =>
   actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance);

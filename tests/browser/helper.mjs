@@ -223,9 +223,13 @@ export async function storedRecord(page, check, what, pick = (records) => record
 /** The stored record of the work titled `title`. */
 export const titled = (title) => (records) => records.find((r) => r.data.title === title);
 
-/** Size of a picture given as a URL and the colours of its pixels at `points`, decoded by the browser. */
-export function picturePixels(page, url, points) {
-  return page.evaluate(async ({ url, points }) => {
+/**
+ * Size of a picture given as a URL and the colours of its pixels at `points`,
+ * decoded by the browser. With `units` ([width, height]) the points are given in
+ * those units, for example drawing units of a thumbnail.
+ */
+export function picturePixels(page, url, points, units = null) {
+  return page.evaluate(async ({ url, points, units }) => {
     const img = new Image();
     img.src = url;
     await img.decode();
@@ -236,7 +240,10 @@ export function picturePixels(page, url, points) {
     ctx.drawImage(img, 0, 0);
     return {
       size: [c.width, c.height],
-      colors: points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3))),
+      colors: points.map(([x, y]) => {
+        const [px, py] = units ? [Math.round((x * c.width) / units[0]), Math.round((y * c.height) / units[1])] : [x, y];
+        return Array.from(ctx.getImageData(px, py, 1, 1).data.slice(0, 3));
+      }),
     };
-  }, { url, points });
+  }, { url, points, units });
 }
