@@ -247,3 +247,12 @@ export function picturePixels(page, url, points, units = null) {
     };
   }, { url, points, units });
 }
+
+/** The starter story's scene ids in columns by their distance from its first scene. */
+export const starterColumns = [
+  ['last-train-1'],
+  ['last-train-2', 'last-train-3'],
+  ['last-train-4', 'last-train-5'],
+  ['last-train-7', 'last-train-6', 'last-train-8'],
+  ['last-train-9'],
+];

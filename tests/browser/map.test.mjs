@@ -4,16 +4,8 @@
 // last play-through.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome } from './helper.mjs';
+import { withStudio, started, enterHome, starterColumns } from './helper.mjs';
 
-// The starter story's columns by distance from its first scene.
-const starterColumns = [
-  ['last-train-1'],
-  ['last-train-2', 'last-train-3'],
-  ['last-train-4', 'last-train-5'],
-  ['last-train-7', 'last-train-6', 'last-train-8'],
-  ['last-train-9'],
-];
 const starterLinks = 12;
 
 async function openStarterCopy(page) {

@@ -3,16 +3,8 @@
 // scene" back where the reader was, and the zoom toolbar, keys and gestures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, openWork } from './helper.mjs';
+import { withStudio, started, enterHome, openWork, starterColumns } from './helper.mjs';
 
-// The starter story's columns by distance from its first scene.
-const starterColumns = [
-  ['last-train-1'],
-  ['last-train-2', 'last-train-3'],
-  ['last-train-4', 'last-train-5'],
-  ['last-train-7', 'last-train-6', 'last-train-8'],
-  ['last-train-9'],
-];
 const green = 'rgb(114, 181, 158)';
 
 async function playStarter(page) {
