@@ -3,7 +3,7 @@
 // without IndexedDB, and a new record the database refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readDatabase, notice } from './helper.mjs';
+import { withStudio, started, enterHome, readDatabase, notice, picturePixels } from './helper.mjs';
 
 function scene(id, name, extra = {}) {
   return { id, name, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]], ...extra };
@@ -76,16 +76,8 @@ test('Home and the shelves show the library newest first with covers and statist
     ]);
 
     // The drawn cover is the first frame itself: the red band across paper.
-    const pixels = await page.locator('.work-card', { hasText: 'Red Line' }).locator('img').evaluate(async (img) => {
-      await img.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const ctx = canvas.getContext('2d');
-      ctx.drawImage(img, 0, 0);
-      return [ctx.getImageData(80, 45, 1, 1).data, ctx.getImageData(80, 8, 1, 1).data].map((d) => [...d.slice(0, 3)]);
-    });
-    const [band, paper] = pixels;
+    const cover = await page.locator('.work-card', { hasText: 'Red Line' }).locator('img').getAttribute('src');
+    const { colors: [band, paper] } = await picturePixels(page, cover, [[80, 45], [80, 8]]);
     assert.ok(band[0] > 170 && band[1] < 70 && band[2] < 70, `band pixel ${band}`);
     assert.ok(paper.every((c) => c > 225), `paper pixel ${paper}`);
 

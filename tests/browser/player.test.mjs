@@ -41,6 +41,22 @@ const backButton = (page) => reader(page).getByRole('button', { name: 'Back' });
 const closeReader = (page) => reader(page).getByRole('button', { name: 'Close' }).click();
 const bookmark = (page, story) => readLocalJSON(page, `ovalune.read-place.${JSON.stringify(['device', story])}`);
 
+// Before the page loads, wraps the writes of discoveries: 'count' tallies them in
+// window.storyboardWrites, 'refuse' fails them as a full storage would.
+function watchDiscoveryWrites(page, mode) {
+  return page.addInitScript((how) => {
+    window.storyboardWrites = 0;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key.startsWith('ovalune.storyboard.')) {
+        if (how === 'refuse') throw new DOMException('full', 'QuotaExceededError');
+        window.storyboardWrites += 1;
+      }
+      return setItem.call(this, key, value);
+    };
+  }, mode);
+}
+
 async function seeScene(page, name) {
   await heading(page).filter({ hasText: name }).waitFor();
 }
@@ -113,21 +129,13 @@ test('the reader name shows literally in headings, passages and choices', async 
 
 test('discoveries: a known scene writes nothing, and two windows keep each other\'s finds', async (t) => {
   await withStudio(t, {}, async ({ context, page }) => {
-    const countWrites = () => {
-      window.storyboardWrites = 0;
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (key, value) {
-        if (key.startsWith('ovalune.storyboard.')) window.storyboardWrites += 1;
-        return setItem.call(this, key, value);
-      };
-    };
-    await page.addInitScript(countWrites);
+    await watchDiscoveryWrites(page, 'count');
     await page.reload();
     await started(page);
     await enterHome(page);
 
     const other = await context.newPage();
-    await other.addInitScript(countWrites);
+    await watchDiscoveryWrites(other, 'count');
     await other.goto(pageUrl);
     await started(other);
     await other.getByRole('button', { name: 'Continue on this device' }).click();
@@ -158,13 +166,7 @@ test('discoveries: a known scene writes nothing, and two windows keep each other
 
 test('a refused discovery write is reported once play goes on', async (t) => {
   await withStudio(t, {}, async ({ page }) => {
-    await page.addInitScript(() => {
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (key, value) {
-        if (key.startsWith('ovalune.storyboard.')) throw new DOMException('full', 'QuotaExceededError');
-        return setItem.call(this, key, value);
-      };
-    });
+    await watchDiscoveryWrites(page, 'refuse');
     await page.reload();
     await started(page);
     await enterHome(page);

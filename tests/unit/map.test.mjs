@@ -1,7 +1,7 @@
 // The story map's column layout, in the editor and as the storyboard plays it.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { register } from 'node:module';
+import { standIns } from './stand-ins.mjs';
 
 // map.js also draws the map; the page modules it draws with need a document, so
 // they are replaced here by empty stand-ins exporting the same names.
@@ -13,14 +13,7 @@ const stand_ins = {
   './scenes.js': 'export const num = () => "", kind = () => "", selectScene = () => {};',
   './views.js': 'export const setMap = () => {};',
 };
-register('data:text/javascript,' + encodeURIComponent(`
-  const stand_ins = ${JSON.stringify(stand_ins)};
-  export async function resolve(specifier, context, next) {
-    if (context.parentURL?.endsWith('/studio/src/story/map.js') && specifier in stand_ins) {
-      return { url: 'data:text/javascript,' + encodeURIComponent(stand_ins[specifier]), shortCircuit: true };
-    }
-    return next(specifier, context);
-  }`));
+standIns('/studio/src/story/map.js', stand_ins);
 const { mapColumns } = await import('../../studio/src/story/map.js');
 
 // A story from a compact outline: "A>B,C" is scene A with choices to B and C;

@@ -2,7 +2,7 @@
 // what they unlock, a saved route read back after edits, and the reader's name.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { register } from 'node:module';
+import { standIns } from './stand-ins.mjs';
 import { routeKey, routeMemories, availableChoices, trimPlace, storyKeyFor } from '../../studio/src/story/routes.js';
 
 // A story from a compact outline: "a>b:Go,c:Run" is scene a with choices to b and c.
@@ -122,20 +122,12 @@ const stand_ins = {
   '/shell/notices.js': 'export const toast = () => {};',
   '/shell/storage.js': 'export const store = globalThis.readerSeen.store; export const ownerKey = () => globalThis.readerSeen.owner;',
   '/writing/script.js': 'export const displayDialogue = () => {};',
+  '/desk/paint.js': 'export const hasFramePictures = () => false;',
   '/story/player.js': 'export const player = {}, showPlayer = () => {}, storyKey = () => undefined;',
   './player.js': 'export const player = {}, showPlayer = () => {}, storyKey = () => undefined;',
   './storyboard.js': 'export const showStoryboard = () => {};',
 };
-register('data:text/javascript,' + encodeURIComponent(`
-  const stand_ins = ${JSON.stringify(stand_ins)};
-  export async function resolve(specifier, context, next) {
-    if (context.parentURL?.endsWith('/studio/src/story/reading.js')) {
-      for (const [tail, source] of Object.entries(stand_ins)) {
-        if (specifier.endsWith(tail)) return { url: 'data:text/javascript,' + encodeURIComponent(source), shortCircuit: true };
-      }
-    }
-    return next(specifier, context);
-  }`));
+standIns('/studio/src/story/reading.js', stand_ins);
 
 describe('the reader name', async () => {
   const local = new Map();

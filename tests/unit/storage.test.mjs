@@ -2,7 +2,7 @@
 // in-memory library used when the database is missing or blocked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { register } from 'node:module';
+import { standIns } from './stand-ins.mjs';
 import { readLocal, writeLocal } from '../../studio/src/shell/local.js';
 
 function memoryStorage(entries = {}) {
@@ -25,16 +25,7 @@ const stand_ins = {
   '/document/project.js': 'export const valid = () => true; export const uid = () => "short";',
   '/online/signin.js': 'export const signInState = globalThis.seen.signInState;',
 };
-register('data:text/javascript,' + encodeURIComponent(`
-  const stand_ins = ${JSON.stringify(stand_ins)};
-  export async function resolve(specifier, context, next) {
-    if (context.parentURL?.includes('/studio/src/')) {
-      for (const [tail, source] of Object.entries(stand_ins)) {
-        if (specifier.endsWith(tail)) return { url: 'data:text/javascript,' + encodeURIComponent(source), shortCircuit: true };
-      }
-    }
-    return next(specifier, context);
-  }`));
+standIns('/studio/src/', stand_ins);
 
 const seen = {
   toasts: [], statuses: [], navigations: [], prepared: [],

@@ -8,7 +8,7 @@ import { prefs, setPrefs } from '../shell/prefs.js';
 import { save } from '../shell/storage.js';
 import { W, H, frameDelay } from '../document/project.js';
 import { editor } from './editor.js';
-import { redraw, thumb, thumbs, activeLayer, wireLayers } from './paint.js';
+import { redraw, thumb, thumbs, activeLayer, wireLayers, hasFramePictures } from './paint.js';
 import { render, renderScenes } from '../story/scenes.js';
 import { wireEditorCamera } from './camera.js';
 import { filmScroll } from './camera-math.js';
@@ -142,10 +142,6 @@ function selectFrame(i) {
   editor.redoStack = [];
   redraw();
   renderFrames();
-}
-
-function hasFramePictures(s) {
-  return Array.isArray(s.frameMedia) && s.frameMedia.some(Boolean);
 }
 
 function frameButton(s, i) {

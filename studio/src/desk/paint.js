@@ -302,6 +302,16 @@ export function redraw() {
   ctx.restore();
 }
 
+// A scene's frames carry imported pictures.
+export function hasFramePictures(s) {
+  return Array.isArray(s.frameMedia) && s.frameMedia.some(Boolean);
+}
+
+// The first frame shows something besides the paper: a background, strokes or a picture.
+export function hasStill(s) {
+  return Boolean(s.bg) || s.frames[0].length > 0 || Boolean(Array.isArray(s.frameMedia) && s.frameMedia[0]);
+}
+
 export function thumb(s, i) {
   const frame = s.frames[i];
   let url = thumbs.get(frame);

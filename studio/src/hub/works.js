@@ -8,7 +8,7 @@ import { navigate } from '../shell/nav.js';
 import { store } from '../shell/storage.js';
 import { blankScene } from '../document/project.js';
 import { prepare, releaseFrameImages } from '../desk/pictures.js';
-import { thumb } from '../desk/paint.js';
+import { thumb, hasStill } from '../desk/paint.js';
 import { resetProject } from '../story/scenes.js';
 import { setMap } from '../story/views.js';
 import { beginPlay } from '../story/player.js';
@@ -47,17 +47,11 @@ function clip(text, max) {
   return cut;
 }
 
-function hasPicture(project) {
-  const s = project.scenes[0];
-  const media = Array.isArray(s.frameMedia) ? s.frameMedia[0] : null;
-  return project.mode === 'animation' || Boolean(s.bg) || Boolean(media) || s.frames[0].length > 0;
-}
-
 // A picture of the first frame, or for a story with nothing drawn yet a sheet of
 // its opening text.
 export function projectCover(project) {
   const s = project.scenes[0];
-  if (hasPicture(project)) return pic(thumb(s, 0), 'work-cover');
+  if (project.mode === 'animation' || hasStill(s)) return pic(thumb(s, 0), 'work-cover');
   const sheet = el('div', 'draft-cover');
   sheet.setAttribute('aria-hidden', 'true');
   const text = clip(storyText(s).trim(), COVER_TEXT_MAX) || s.name;

@@ -113,9 +113,12 @@ export function showPlayer(s, offset = 0) {
   canvas.width = W;
   canvas.height = H;
   canvas.setAttribute('aria-label', readerText(s.name));
-  paint(canvas, s, 0);
   const column = readingLayout(body, s, canvas);
-  if (canvas.isConnected && s.frames.length > 1) cycleFrames(canvas, s);
+  // The layout places the picture only when the scene has one.
+  if (canvas.isConnected) {
+    paint(canvas, s, 0);
+    if (s.frames.length > 1) cycleFrames(canvas, s);
+  }
 
   column.append(choicesBlock(s), historyBlock());
   markReadingPage(s, offset);

@@ -6,6 +6,7 @@ import { onDialogLeaving } from '../shell/dialog.js';
 import { toast } from '../shell/notices.js';
 import { readLocal, writeLocal } from '../shell/local.js';
 import { store, ownerKey } from '../shell/storage.js';
+import { hasFramePictures } from '../desk/paint.js';
 import { displayDialogue } from '../writing/script.js';
 import { player, showPlayer, storyKey } from './player.js';
 import { showStoryboard } from './storyboard.js';
@@ -59,9 +60,7 @@ export function readerIdentity(scene) {
 }
 
 function hasPicture(s) {
-  return Boolean(s.bg)
-    || s.frames.some((frame) => frame.length > 0)
-    || (Array.isArray(s.frameMedia) && s.frameMedia.some(Boolean));
+  return Boolean(s.bg) || s.frames.some((frame) => frame.length > 0) || hasFramePictures(s);
 }
 
 export function readingLayout(body, scene, canvas) {

@@ -4,7 +4,7 @@
 // endings found are counted.
 import { $, el, btn, icon, pic } from '../shell/dom.js';
 import { dialog } from '../shell/dialog.js';
-import { thumb } from '../desk/paint.js';
+import { thumb, hasStill } from '../desk/paint.js';
 import { mapColumns, drawConnections } from './map.js';
 import { routeKey } from './routes.js';
 import { player, showPlayer } from './player.js';
@@ -12,12 +12,6 @@ import { readerText } from './reading.js';
 import { boardCamera } from './board-camera.js';
 
 const svgNS = 'http://www.w3.org/2000/svg';
-
-// Something to see on the first frame: a background, strokes or an imported picture.
-function hasStill(s) {
-  const media = Array.isArray(s.frameMedia) ? s.frameMedia[0] : null;
-  return Boolean(s.bg) || s.frames[0].length > 0 || Boolean(media);
-}
 
 function title(glyph, text) {
   const heading = el('h3', 'board-title');
