@@ -1,47 +1,98 @@
-// Page entry. Page-wide state has one owner each, and other modules change it
-// through the owner's operations:
-//   shell/nav.js       shell      current screen, settings origin and tab
-//   shell/storage.js   store      db, owner, profile, library, currentWork, saves
-//   shell/prefs.js     prefs      preferences (setPrefs stores and applies them)
-//   desk/editor.js     editor     the open Project, its scene and frame (fi)
-//   online/connection.js net      the community connection and session
-//   online/signin.js   signInState  where a sign-in lands
-//   starters/index.js  starters   the four starter works (start-up adds the soundtrack)
-//   story/keys.js      publicStoryKeys  story keys of works outside the library
-// Importing those modules performs the load steps in this order: the working
-// Project, the stored connection and session, the preferences, the developer
-// login, the starter works and their story keys. Then the markup is wired and
+// Page entry: wires the layers together in the page's load order, then starts.
+//
+// Layers, bottom to top; a module imports only from its own layer or below:
+//   document/  the project format: validation, timing, ids, voices, export name (pure)
+//   shell/     page services that know no feature: builders and glyphs, notices,
+//              the one dialog, the page's moments and back request (hooks.js),
+//              preferences, device storage, navigation, the host bridge, start-up
+//   desk/      the editor's state and render, drawing, frames, pictures, camera, files
+//   story/     scenes and choices, the map, story keys, the player and reading page
+//   writing/   the writing panel and the cast
+//   online/    the connection, the session, the account and sign-in
+//   starters/  the starter works, their media and their part of start-up
+//   hub/       the screens that compose the features, the project menu
+//   main.js    this file
+// A lower layer reaches a higher one only through what the higher one registers
+// here at wiring time: stops for the page's moments (shell/hooks.js), screen
+// builders and the screen gate (shell/nav.js), render parts (desk/editor.js),
+// view changes (story/views.js), and what storage needs (connectStorage).
+//
+// Page-wide state has one owner each, and other modules change it through the
+// owner's operations:
+//   shell/nav.js         shell      current screen, settings origin and tab
+//   shell/storage.js     store      db, owner, profile, library, currentWork, saves
+//   shell/prefs.js       prefs      preferences (setPrefs stores and applies them)
+//   desk/editor.js       editor     the open Project, its scene and frame (fi)
+//   online/connection.js net        the community connection and session
+//   online/account.js    signInState  where a sign-in lands
+//   starters/index.js    starters   the four starter works (start-up adds the soundtrack)
+//   story/keys.js        publicStoryKeys  story keys of works outside the library
+// Importing those modules reads the stored connection and session, the
+// preferences and the developer login, and builds the starter works with their
+// story keys. Then the editor gets its working Project, the markup is wired and
 // start-up runs.
-import './desk/editor.js';
 import './online/connection.js';
 import './shell/prefs.js';
-import './shell/storage.js';
-import './starters/index.js';
+import { connectStorage } from './shell/storage.js';
+import { sample } from './starters/index.js';
 import { icon } from './shell/dom.js';
-import { wireDialog } from './shell/dialog.js';
-import { wireShell } from './shell/nav.js';
+import { wireDialog, dismissOpenDialog } from './shell/dialog.js';
+import { onBack, wireMoments } from './shell/hooks.js';
+import { wireShell, setScreenGate } from './shell/nav.js';
 import './shell/host.js';
-import { wireProjectFiles } from './document/files.js';
-import { addWork } from './hub/library.js';
-import { wireDesk, stop } from './desk/draw.js';
+import { start } from './shell/start.js';
+import { editor, setWorkingProject } from './desk/editor.js';
+import { prepare } from './desk/pictures.js';
+import { wireProjectFiles } from './desk/files.js';
+import { wireDesk } from './desk/draw.js';
+import { leaveExpandedDesk } from './desk/camera.js';
 import { wireScenes } from './story/scenes.js';
-import { wireWriting } from './writing/panel.js';
+import { leaveMap } from './story/views.js';
+import { wireMap } from './story/map-view.js';
 import { wirePlayer } from './story/player.js';
 import { wireReading } from './story/reading.js';
-import { start } from './shell/start.js';
+import { wireWriting } from './writing/panel.js';
+import { wireCast } from './writing/cast.js';
+import { accountSource, gateScreen, firstScreen } from './online/account.js';
+import { prepareStarters, loadStarterSoundtrack } from './starters/startup.js';
+import { addWork } from './hub/library.js';
+import { wireScreens } from './hub/screens.js';
+import { wireMenu } from './hub/menu.js';
+
+// A fresh starter story of its own, so editing it never touches the starter
+// that the shelves and players show.
+setWorkingProject(sample());
+
+connectStorage({
+  openWork: () => editor.project,
+  account: accountSource,
+  prepareCovers: (project) => prepare(project, true),
+});
 
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
 
+wireMoments();
 wireShell();
+wireScreens();
+setScreenGate(gateScreen);
 wireDialog();
 wireProjectFiles({ onDocument: addWork });
+// Render parts and moment stops run in this order.
 wireDesk();
 wireScenes();
 wireWriting();
+wireCast();
+wireMap();
 wirePlayer();
 wireReading();
-// A hidden page stops the preview; the player and narration add their own stops.
-document.addEventListener('visibilitychange', () => {
-  if (document.hidden) stop();
+wireMenu();
+// The back request's checks, in the order they are asked.
+onBack(leaveExpandedDesk);
+onBack(dismissOpenDialog);
+onBack(leaveMap);
+
+start({
+  // The starter soundtrack's failure costs only the music: it shows its own notice.
+  prepare: [prepareStarters, loadStarterSoundtrack],
+  firstScreen,
 });
-start();

@@ -5,7 +5,7 @@
 // full-screen desk with Escape, the back request and a host's full screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, readDatabase, importWork, openWork, storedRecord, titled } from './helper.mjs';
+import { withStudio, importWork, openWork, storedRecord, titled } from './helper.mjs';
 
 const paper = '#fff9ef';
 const ink = [0x25, 0x23, 0x37];

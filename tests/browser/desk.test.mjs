@@ -6,7 +6,7 @@
 // Create, or a project file opened from Create.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice, readLocalJSON, openWork, solidPng, storedRecord, titled, picturePixels } from './helper.mjs';
+import { withStudio, started, enterHome, notice, readLocalJSON, openWork, solidPng, storedRecord, titled, picturePixels } from './helper.mjs';
 
 const paper = '#fff9ef';
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));

@@ -249,6 +249,52 @@ test('closing a story on Home offers Continue reading, which resumes there', asy
   });
 });
 
+// Whatever ends the reading on Home, the shelf names and opens the story last read.
+test('Home\'s Continue reading follows the last story however its reading ended', async (t) => {
+  const ends = [
+    ['the storyboard\'s Close button', async (page) => {
+      await reader(page).getByRole('button', { name: 'Storyboard' }).click();
+      await page.locator('#modal.storyboard').getByRole('button', { name: 'Close' }).click();
+    }],
+    ['Escape on the storyboard', async (page) => {
+      await reader(page).getByRole('button', { name: 'Storyboard' }).click();
+      await page.locator('#modal.storyboard').waitFor();
+      await page.keyboard.press('Escape');
+    }],
+    ['Escape on the reading page', async (page) => {
+      await reader(page).waitFor();
+      await page.keyboard.press('Escape');
+    }],
+  ];
+  await withStudio(t, {}, async ({ page }) => {
+    // Home redraws when the dialog's close event comes, a moment after it hides.
+    const shelfTitle = async (expected) => {
+      await page.locator('.resume-shelf strong', { hasText: expected }).waitFor({ timeout: 3000 }).catch(() => {});
+      return page.locator('.resume-shelf strong').textContent();
+    };
+    await openWork(page, radioNight);
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    for (const [how, end] of ends) {
+      // Radio Night, read from the editor, is the story last read.
+      await page.locator('.work-card', { hasText: 'Radio Night' }).click();
+      await page.locator('#playStory').click();
+      await seeScene(page, 'Platform');
+      await closeReader(page);
+      await page.getByRole('button', { name: 'Return to home' }).click();
+      assert.equal(await shelfTitle('Radio Night'), 'Radio Night', how);
+
+      await page.locator('.feature').getByRole('button', { name: 'Play story' }).click();
+      await seeScene(page, 'The last train');
+      await end(page);
+      await page.locator('#modal').waitFor({ state: 'hidden' });
+      assert.equal(await shelfTitle('After the Last Train'), 'After the Last Train', how);
+      await page.locator('.resume-shelf').getByRole('button', { name: 'Continue reading' }).click();
+      await seeScene(page, 'The last train');
+      await closeReader(page);
+    }
+  });
+});
+
 test('a story of the library comes back through Home\'s Continue reading', async (t) => {
   await withStudio(t, {}, async ({ page }) => {
     await openWork(page, radioNight);

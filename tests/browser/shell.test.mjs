@@ -181,3 +181,34 @@ test('the back request and the dock marks on every hub screen reachable from Hom
     assert.equal(await screenHeading(page), 'Explore');
   });
 });
+
+// A screen change starts the new screen at its top, whatever the last one was
+// scrolled to: the editor's top bar is in the window when a work opens from a
+// Home scrolled to its end, and Home is at its top again on the way back.
+test('every screen starts at its top', async (t) => {
+  for (const viewport of [{ width: 1280, height: 500 }, { width: 390, height: 844 }]) {
+    await t.test(`${viewport.width} x ${viewport.height}`, async (t) => {
+      await withStudio(t, { viewport }, async ({ page }) => {
+        await started(page);
+        await enterHome(page);
+        await page.locator('#openFile').setInputFiles({ name: 'ferry.ovalune', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(project)) });
+        await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
+        await page.locator('#exitStudio').waitFor();
+        await page.getByRole('button', { name: 'Return to home' }).click();
+
+        await page.locator('.work-card').scrollIntoViewIfNeeded();
+        await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        assert.ok(await page.evaluate(() => window.scrollY) > 0, 'Home scrolls at this size');
+        await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
+        await page.locator('#exitStudio').waitFor();
+        assert.equal(await page.evaluate(() => window.scrollY), 0);
+        assert.ok((await page.locator('#exitStudio').boundingBox()).y >= 0, 'the top bar is in the window');
+
+        await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        await page.getByRole('button', { name: 'Return to home' }).click();
+        await page.getByRole('heading', { name: 'Home', exact: true }).waitFor();
+        assert.equal(await page.evaluate(() => window.scrollY), 0);
+      });
+    });
+  }
+});

@@ -3,7 +3,7 @@
 // focus mode, and which parts of the editor the writing view hides.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, openWork, readDatabase, started, enterHome, storedRecord } from './helper.mjs';
+import { withStudio, openWork, started, enterHome, storedRecord } from './helper.mjs';
 
 const scene = (id, name, dialogue, extra = {}) => ({
   id, name, dialogue, ending: false, paper: '#fff9ef', bg: '', look: 0, fps: 4, choices: [], frames: [[]], ...extra,

@@ -5,7 +5,7 @@ import {
   uid, blankScene, valid, validCast, validFrameMedia, validSoundtrack,
   frameDelay, exportFileName, copyDocument,
 } from '../../studio/src/document/project.js';
-import { elevenVoices, elevenVoiceIds } from '../../studio/src/sound/voices.js';
+import { elevenVoices, elevenVoiceIds } from '../../studio/src/document/voices.js';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const MP3 = 'data:audio/mpeg;base64,SUQzBAAAAAAAI1RTU0UAAAAPAAADTGF2ZjU4Ljc2LjEwMAAAAAAAAAAAAAAA//tQ==';

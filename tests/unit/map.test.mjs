@@ -1,20 +1,7 @@
 // The story map's column layout, in the editor and as the storyboard plays it.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { standIns } from './stand-ins.mjs';
-
-// map.js also draws the map; the page modules it draws with need a document, so
-// they are replaced here by empty stand-ins exporting the same names.
-const stand_ins = {
-  '../shell/dom.js': 'export const $ = () => null, el = () => null, pic = () => null, icon = () => null;',
-  '../shell/dialog.js': 'export const onDialogClosed = () => {};',
-  '../desk/editor.js': 'export const editor = { project: { scenes: [] } };',
-  '../desk/paint.js': 'export const thumb = () => "";',
-  './scenes.js': 'export const num = () => "", kind = () => "", selectScene = () => {};',
-  './views.js': 'export const setMap = () => {};',
-};
-standIns('/studio/src/story/map.js', stand_ins);
-const { mapColumns } = await import('../../studio/src/story/map.js');
+import { mapColumns } from '../../studio/src/story/map.js';
 
 // A story from a compact outline: "A>B,C" is scene A with choices to B and C;
 // "E!" marks an ending. A choice to "-" has no destination.

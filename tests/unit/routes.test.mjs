@@ -118,14 +118,12 @@ test('story keys: the starter first, library records by identity, then registere
 // are replaced by stand-ins around an in-memory local storage.
 const stand_ins = {
   '/shell/dom.js': 'export const $ = () => null, el = () => null, btn = () => null, field = () => null;',
-  '/shell/dialog.js': 'export const onDialogLeaving = () => {};',
+  '/shell/hooks.js': 'export const onLeave = () => {};',
   '/shell/notices.js': 'export const toast = () => {};',
   '/shell/storage.js': 'export const store = globalThis.readerSeen.store; export const ownerKey = () => globalThis.readerSeen.owner;',
-  '/writing/script.js': 'export const displayDialogue = () => {};',
+  './script.js': 'export const displayDialogue = () => {};',
   '/desk/paint.js': 'export const hasFramePictures = () => false;',
-  '/story/player.js': 'export const player = {}, showPlayer = () => {}, storyKey = () => undefined;',
-  './player.js': 'export const player = {}, showPlayer = () => {}, storyKey = () => undefined;',
-  './storyboard.js': 'export const showStoryboard = () => {};',
+  './keys.js': 'export const storyKey = () => undefined;',
 };
 standIns('/studio/src/story/reading.js', stand_ins);
 

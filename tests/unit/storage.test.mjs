@@ -15,22 +15,18 @@ function memoryStorage(entries = {}) {
   };
 }
 
-// storage.js reaches into the notices, navigation, editor, pictures, document and
-// sign-in modules; these small stand-ins record what it asks of them.
+// storage.js and the account module reach into the notices, navigation and
+// document modules; these small stand-ins record what they ask of them.
 const stand_ins = {
   '/notices.js': 'export const toast = (m) => globalThis.seen.toasts.push(m); export const status = (m, e = false) => globalThis.seen.statuses.push([m, e]);',
   '/nav.js': 'export const navigate = (d) => globalThis.seen.navigations.push(d);',
-  '/desk/editor.js': 'export const editor = globalThis.seen.editor;',
-  '/desk/pictures.js': 'export const prepare = (p, c) => globalThis.seen.prepare(p, c);',
   '/document/project.js': 'export const valid = () => true; export const uid = () => "short";',
-  '/online/signin.js': 'export const signInState = globalThis.seen.signInState;',
 };
 standIns('/studio/src/', stand_ins);
 
 const seen = {
   toasts: [], statuses: [], navigations: [], prepared: [],
   editor: { project: { title: 'Working copy' } },
-  signInState: { destination: 'Home' },
   prepare: async (project, coversOnly) => {
     seen.prepared.push([project, coversOnly]);
     if (project.broken) throw new Error('undecodable picture');
@@ -41,7 +37,15 @@ globalThis.localStorage = memoryStorage();
 globalThis.sessionStorage = memoryStorage({ 'ovalune.dev': 'on' });
 const storage = await import('../../studio/src/shell/storage.js');
 const { net, accountActive, isConfigured } = await import('../../studio/src/online/connection.js');
+const account = await import('../../studio/src/online/account.js');
 const { store } = storage;
+// Wired as the page wires it: the open work, the account and the covers.
+storage.connectStorage({
+  openWork: () => seen.editor.project,
+  account: account.accountSource,
+  prepareCovers: (project) => seen.prepare(project, true),
+});
+seen.signInState = account.signInState;
 
 function resetSeen() {
   for (const list of ['toasts', 'statuses', 'navigations', 'prepared']) seen[list].length = 0;
@@ -224,7 +228,7 @@ test('entering on this device forgets the session and starts first-run setup', a
   globalThis.localStorage = memoryStorage();
   net.session = { id: 'u1', host: net.service.url };
   seen.signInState.destination = 'Profile';
-  await storage.enterAccount(false);
+  await account.enterAccount(false);
   assert.equal(net.session, null);
   assert.equal(globalThis.localStorage.map.get('ovalune.session'), 'null');
   assert.equal(globalThis.sessionStorage.map.has('ovalune.devReplay'), false);
@@ -239,7 +243,7 @@ test('signing in to a set-up account goes to the sign-in destination once', asyn
   store.volatileProfiles.set(owner, { ...storage.defaultProfile(false), setup: true });
   net.session = { id: 'u2', host: net.service.url };
   seen.signInState.destination = 'Profile';
-  await storage.enterAccount(true);
+  await account.enterAccount(true);
   assert.equal(store.owner, owner);
   assert.equal(accountActive(), true);
   assert.deepEqual(seen.navigations, ['Profile']);

@@ -3,6 +3,7 @@
 // "Pan" switch and the full-screen desk. Zooming only moves pixels on screen; the
 // drawing keeps its own units.
 import { $, el, btn, iconBtn } from '../shell/dom.js';
+import { onLeave } from '../shell/hooks.js';
 import { nativeOp } from '../shell/host.js';
 import {
   measure, pinchRatio, wheelMove, moveCamera, clampCamera, readout, zoomInRatio, zoomOutRatio,
@@ -248,4 +249,6 @@ export function wireEditorCamera(cancelInk) {
   deskCamera.controls.append(fullscreenButton);
   art.closest('.work-area').after(deskCamera.controls);
   document.addEventListener('fullscreenchange', fullscreenChanged);
+  // Escape and another screen both leave the expanded desk; Escape then does nothing else.
+  onLeave(['escape', 'navigate'], leaveExpandedDesk);
 }

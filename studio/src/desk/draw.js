@@ -3,30 +3,23 @@
 // and the desk's keyboard shortcuts. Every change goes into the open Project and is saved.
 import { $, el, icon, pic, pad } from '../shell/dom.js';
 import { confirmAction } from '../shell/dialog.js';
+import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
 import { prefs, setPrefs } from '../shell/prefs.js';
 import { save } from '../shell/storage.js';
 import { W, H, frameDelay } from '../document/project.js';
-import { editor } from './editor.js';
-import { redraw, thumb, thumbs, activeLayer, wireLayers, hasFramePictures } from './paint.js';
-import { render, renderScenes } from '../story/scenes.js';
+import { editor, render, onRender, frameEdited } from './editor.js';
+import { redraw, thumb, thumbs, activeLayer, wireLayers, hasFramePictures, selectDrawingLayer } from './paint.js';
 import { wireEditorCamera } from './camera.js';
 import { filmScroll } from './camera-math.js';
 
 export const palette = ['#252337', '#faf4ed', '#bc9bff', '#f3a4b0', '#efbd7f', '#8dc8be'];
 const defaultGhost = 19;
 
-// Pending preview tick and pending display-frame redraw; 0 when none.
-let animation = 0;
+// Pending display-frame redraw; 0 when none.
 let raf = 0;
 
 const frame = () => editor.scene.frames[editor.fi];
-
-// The onion ghost's opacity for redraw: none while the preview runs.
-export function ghostOpacity() {
-  if (!editor.onion || animation) return 0;
-  return Number($('ghostStrength').value) / 100;
-}
 
 export function selectTool(next) {
   editor.tool = next === 'eraser' ? 'eraser' : 'brush';
@@ -117,8 +110,7 @@ export function drawingChanged() {
   save();
   redraw();
   renderFrames();
-  // Scene thumbnails show first frames only.
-  if (editor.fi === 0) renderScenes();
+  frameEdited(editor.scene, editor.fi);
 }
 
 export function undo() {
@@ -277,11 +269,11 @@ function tick() {
   markCurrentFrame();
   $('undo').disabled = !frame().length;
   $('redo').disabled = true;
-  animation = setTimeout(tick, frameDelay(s, editor.fi));
+  editor.preview = setTimeout(tick, frameDelay(s, editor.fi));
 }
 
 function togglePreview() {
-  if (animation) {
+  if (editor.preview) {
     stop();
     redraw();
     return;
@@ -294,15 +286,23 @@ function togglePreview() {
   editor.redoStack = [];
   $('redo').disabled = true;
   showPreviewButton(true);
-  animation = setTimeout(tick, frameDelay(s, editor.fi));
+  editor.preview = setTimeout(tick, frameDelay(s, editor.fi));
   redraw();
 }
 
 export function stop() {
-  if (!animation) return;
-  clearTimeout(animation);
-  animation = 0;
+  if (!editor.preview) return;
+  clearTimeout(editor.preview);
+  editor.preview = 0;
   showPreviewButton(false);
+}
+
+// The desk's part of bringing the editor in line with the open work.
+function renderDesk() {
+  $('showSketch').checked = !editor.scene.hideSketch;
+  if (editor.scene.hideSketch) selectDrawingLayer('ink');
+  renderFrames();
+  redraw();
 }
 
 const typing = (target) => target instanceof Element
@@ -363,4 +363,7 @@ export function wireDesk() {
   wireLayers();
   setGhostStrength();
   setInk(editor.ink);
+  onRender(renderDesk);
+  // The preview would keep changing the desk behind a dialog, another screen or a hidden page.
+  onLeave(['dialog', 'navigate', 'hidden'], stop);
 }

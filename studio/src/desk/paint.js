@@ -5,9 +5,7 @@ import { $ } from '../shell/dom.js';
 import { save } from '../shell/storage.js';
 import { W, H } from '../document/project.js';
 import { images } from './pictures.js';
-import { editor } from './editor.js';
-import { ghostOpacity } from './draw.js';
-import { render } from '../story/scenes.js';
+import { editor, render } from './editor.js';
 
 // How a scene's background picture is placed and tinted, by its `look`.
 const looks = [
@@ -272,6 +270,12 @@ function deskUnder(s, layers, beneath) {
     desk.underKey = key;
   }
   return desk.under;
+}
+
+// The onion ghost's opacity: none while the preview runs.
+function ghostOpacity() {
+  if (!editor.onion || editor.preview) return 0;
+  return Number($('ghostStrength').value) / 100;
 }
 
 // During a stroke this is three copies of the frame and the one stroke in progress.

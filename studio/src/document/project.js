@@ -1,6 +1,6 @@
 // The work document: identifiers, new scenes, whole-document validation, frame timing
 // and the export file name. Pure logic, so node can test it without a page.
-import { elevenVoiceIds } from '../sound/voices.js';
+import { elevenVoiceIds } from './voices.js';
 
 // Drawing space of every scene, in drawing units.
 export const W = 960;
@@ -173,4 +173,9 @@ export function exportFileName(title) {
   const last = name.charCodeAt(name.length - 1);
   if (name.length < cleaned.length && last >= 0xd800 && last <= 0xdbff) name = name.slice(0, -1);
   return name + '.ovalune';
+}
+
+// A multi-scene animation is a series whatever its video format says.
+export function isSeries(work) {
+  return work?.mode === 'animation' && (work.videoFormat === 'series' || work.scenes.length > 1);
 }

@@ -1,16 +1,11 @@
 // The "New animation" form: a single video or an episode series, named, then
-// added to the library and opened. Also says whether a work is a series.
+// added to the library and opened.
 import { el, btn, field } from '../shell/dom.js';
 import { dialog } from '../shell/dialog.js';
 import { blankScene } from '../document/project.js';
 import { addWork } from './library.js';
 
 const TITLE_MAX = 80;
-
-// A multi-scene animation is a series whatever its video format says.
-export function isSeries(work) {
-  return work?.mode === 'animation' && (work.videoFormat === 'series' || work.scenes.length > 1);
-}
 
 export function animationForm() {
   const body = dialog('New animation');

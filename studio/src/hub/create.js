@@ -2,7 +2,7 @@
 import { $, el, btn, icon, pic, heading, labelLine } from '../shell/dom.js';
 import { navigate } from '../shell/nav.js';
 import { starters } from '../starters/index.js';
-import { deskArt } from '../media.js';
+import { deskArt } from '../starters/media.js';
 import { paint } from '../desk/paint.js';
 
 // The animation card shows frame 8 of the starter's first episode.

@@ -1,13 +1,22 @@
 // Home: the featured starter, the writing desk, and every work of the library.
-import { el, btn, icon, pic, heading, hero } from '../shell/dom.js';
+import { el, btn, icon, pic, heading, labelLine } from '../shell/dom.js';
 import { navigate } from '../shell/nav.js';
 import { store, ownerKey } from '../shell/storage.js';
 import { readLocal } from '../shell/local.js';
 import { starters } from '../starters/index.js';
-import { deskArt } from '../media.js';
+import { cover, deskArt } from '../starters/media.js';
 import { publicStoryKeys } from '../story/keys.js';
 import { worksGrid } from './shelves.js';
 import { preview } from './works.js';
+
+// The featured card of a starter on the embedded cover picture.
+function hero(data, action, label, tag = 'Starter story') {
+  const card = el('article', 'feature');
+  const text = el('div', 'feature-text');
+  text.append(labelLine(tag, 'book'), el('h2', '', data.title), btn(label, action, 'hero-btn', 'play'));
+  card.append(pic(cover, 'feature-img'), text);
+  return card;
+}
 
 function deskCard() {
   const card = el('button', 'desk-feature');

@@ -1,6 +1,8 @@
-// Which builder draws each hub screen. Screens whose pages are still to come
-// show their heading.
+// Which builder draws each screen. Screens whose pages are still to come show
+// their heading.
 import { heading } from '../shell/dom.js';
+import { registerScreen } from '../shell/nav.js';
+import { editor } from '../desk/editor.js';
 import { welcome } from './welcome.js';
 import { setupPage } from './setup.js';
 import { home } from './home.js';
@@ -9,7 +11,7 @@ import { projectShelf } from './shelves.js';
 
 const headingOnly = (view, page) => heading(view, page);
 
-export const hubBuilders = {
+const hubBuilders = {
   Welcome: welcome,
   Setup: setupPage,
   Username: headingOnly,
@@ -21,3 +23,9 @@ export const hubBuilders = {
   Animations: (view) => projectShelf(view, true),
   Settings: headingOnly,
 };
+
+export function wireScreens() {
+  for (const [name, build] of Object.entries(hubBuilders)) registerScreen(name, build);
+  // The editor hides the story-only parts while an animation is open.
+  registerScreen('Editor', () => editor.project.mode === 'animation');
+}

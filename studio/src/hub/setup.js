@@ -3,7 +3,7 @@ import { el, btn, heading } from '../shell/dom.js';
 import { toast } from '../shell/notices.js';
 import { store, storeProfile } from '../shell/storage.js';
 import { accountActive } from '../online/connection.js';
-import { signInState } from '../online/signin.js';
+import { signInState } from '../online/account.js';
 import { navigate } from '../shell/nav.js';
 
 export function setupPage(view) {

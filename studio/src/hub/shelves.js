@@ -3,8 +3,9 @@
 import { el, btn, pic, heading } from '../shell/dom.js';
 import { store } from '../shell/storage.js';
 import { starters } from '../starters/index.js';
-import { deskArt } from '../media.js';
-import { tile, editWork, openStarter, startProject } from './works.js';
+import { deskArt } from '../starters/media.js';
+import { tile, openStarter, startProject } from './works.js';
+import { editWork } from './library.js';
 
 // Cards of the given records, newest first; each opens its record, stories in
 // the writing view.

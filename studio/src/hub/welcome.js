@@ -3,7 +3,7 @@ import { el, btn, icon, pic, svgPath } from '../shell/dom.js';
 import { discordMark } from '../shell/glyphs.js';
 import { isConfigured } from '../online/connection.js';
 import { signIn, continueOnDevice } from '../online/signin.js';
-import { deskArt } from '../media.js';
+import { deskArt } from '../starters/media.js';
 
 function providerMark(method) {
   const mark = el('span', `provider-mark ${method.toLowerCase()}`);

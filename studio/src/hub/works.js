@@ -1,21 +1,16 @@
-// Works as the hub shows and opens them: type words, statistics lines, covers and
-// cards, opening a library record in the editor, offering a starter, and starting
-// a new work.
+// Works as the hub shows them: type words, statistics lines, covers and cards,
+// playing a work, offering a starter, and starting a new work.
 import { el, btn, icon, pic } from '../shell/dom.js';
 import { dialog, askName } from '../shell/dialog.js';
 import { toast } from '../shell/notices.js';
-import { navigate } from '../shell/nav.js';
-import { store } from '../shell/storage.js';
-import { blankScene } from '../document/project.js';
-import { prepare, releaseFrameImages } from '../desk/pictures.js';
+import { blankScene, isSeries } from '../document/project.js';
+import { prepare } from '../desk/pictures.js';
 import { thumb, hasStill } from '../desk/paint.js';
-import { resetProject } from '../story/scenes.js';
-import { setMap } from '../story/views.js';
 import { beginPlay } from '../story/player.js';
 import { getPlace } from '../story/reading.js';
-import { storyText } from '../writing/script.js';
+import { storyText } from '../story/script.js';
 import { addWork } from './library.js';
-import { isSeries, animationForm } from './animation-form.js';
+import { animationForm } from './animation-form.js';
 
 // Longest opening text a text cover shows, in characters.
 const COVER_TEXT_MAX = 150;
@@ -67,31 +62,6 @@ export function tile(project, click, sub) {
   card.append(projectCover(project), info);
   card.addEventListener('click', click);
   return card;
-}
-
-// Only the latest of overlapping openings reaches the editor.
-let openSerial = 0;
-
-// Opens a library record in the editor: stories in the writing view unless told
-// otherwise, animations always on the drawing desk. Resolves true when it opened.
-export async function editWork(record, writing = record.data.mode !== 'animation') {
-  const serial = ++openSerial;
-  const project = record.data;
-  document.body.classList.remove('branches-open');
-  releaseFrameImages(project, store.library.map((r) => r.data));
-  try {
-    await prepare(project);
-  } catch {
-    // The record does not become current and the hub stays as it was.
-    if (serial === openSerial) toast('Could not open this project.');
-    return false;
-  }
-  if (serial !== openSerial) return false;
-  store.currentWork = record;
-  resetProject(project);
-  navigate('Editor');
-  setMap(false, writing && project.mode !== 'animation');
-  return true;
 }
 
 // Plays a work without adding it to the library, resuming where this reader left it.

@@ -2,13 +2,8 @@
 import { el, btn } from '../shell/dom.js';
 import { dialog, dismiss } from '../shell/dialog.js';
 import { toast } from '../shell/notices.js';
-import { enterAccount } from '../shell/storage.js';
 import { isConfigured } from './connection.js';
-
-export const signInState = {
-  // The hub page shown after a sign-in once first-run setup is done.
-  destination: 'Home',
-};
+import { enterAccount } from './account.js';
 
 // Entering the device library can fail only on storage; the user stays put.
 export async function continueOnDevice() {

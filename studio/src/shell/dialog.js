@@ -1,31 +1,13 @@
 // The one modal dialog: every dialog, player and reader of the page opens in
 // it, and opening replaces what it showed.
+// Features that own something shown in it (players, readers) or behind it (the
+// preview) register their stops with the page's moments: "dialog", "dismiss" and
+// "closed".
 import { $, el, btn, iconBtn } from './dom.js';
-import { stop } from '../desk/draw.js';
-
-const closeHooks = [];
-const leaveHooks = [];
-
-// Parts that own something shown in the dialog (players, readers, narration)
-// register what to stop when it closes.
-export function onDialogClosed(hook) {
-  closeHooks.push(hook);
-}
-
-// Parts that keep something about what the dialog shows (the reading place)
-// register what to save before its content is replaced or closed.
-export function onDialogLeaving(hook) {
-  leaveHooks.push(hook);
-}
-
-function leaving() {
-  for (const hook of leaveHooks) hook();
-}
+import { leave } from './hooks.js';
 
 export function dialog(title, cls = '') {
-  leaving();
-  // The preview would keep changing the desk behind the dialog.
-  stop();
+  leave('dialog');
   const modal = $('modal');
   const body = $('dialogBody');
   modal.className = cls;
@@ -39,20 +21,25 @@ export function dialog(title, cls = '') {
 
 export function dismiss() {
   const modal = $('modal');
-  leaving();
+  leave('dismiss');
   if (modal.open) modal.close();
+}
+
+// The back request's check for the dialog: an open one is dismissed.
+export function dismissOpenDialog() {
+  if (!$('modal').open) return false;
+  dismiss();
+  return true;
 }
 
 export function wireDialog() {
   const modal = $('modal');
+  // Escape: what the dialog shows is saved before the browser starts closing it.
+  modal.addEventListener('cancel', () => leave('dismiss'));
   // Runs however the dialog closed (its button, dismiss, Escape). The event
   // comes later than the closing, so a dialog opened again in between is left alone.
-  // Escape: saved before the browser starts closing.
-  modal.addEventListener('cancel', leaving);
   modal.addEventListener('close', () => {
-    if (modal.open) return;
-    leaving();
-    for (const hook of closeHooks) hook(modal);
+    if (!modal.open) leave('closed', modal);
   });
 }
 

@@ -1,6 +1,5 @@
 // The small element builders every screen is made from.
 import { glyphs } from './glyphs.js';
-import { cover } from '../media.js';
 
 const svgNS = 'http://www.w3.org/2000/svg';
 
@@ -71,15 +70,4 @@ export function labelLine(text, glyph) {
   const line = el('span', 'media-label', text);
   line.prepend(icon(glyph));
   return line;
-}
-
-// The featured card of a starter on the embedded cover picture. Without an action
-// it shows no button.
-export function hero(data, action, label, tag = 'Starter story') {
-  const card = el('article', 'feature');
-  const text = el('div', 'feature-text');
-  text.append(labelLine(tag, 'book'), el('h2', '', data.title));
-  if (action) text.append(btn(label, action, 'hero-btn', 'play'));
-  card.append(pic(cover, 'feature-img'), text);
-  return card;
 }

@@ -1,5 +1,6 @@
-// Local storage of small settings and per-reader state: every key carries the
-// "ovalune." prefix and every value is JSON text.
+// Local storage of small settings and per-reader state (every key carries the
+// "ovalune." prefix and every value is JSON text), and the session storage of the
+// developer tools' flags.
 const prefix = 'ovalune.';
 
 // A missing, cleared (null), unparsable or unreadable entry gives the fallback;
@@ -18,4 +19,25 @@ export function readLocal(key, fallback) {
 // Storage failures reach the caller, which knows what the user should be told.
 export function writeLocal(key, value) {
   globalThis.localStorage.setItem(prefix + key, JSON.stringify(value));
+}
+
+// Session storage holds only the developer tools' flags; where it cannot be
+// read, no flag is set.
+export function readSession(key) {
+  try {
+    return globalThis.sessionStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+// Reads a flag and removes it, so it acts once.
+export function takeSession(key) {
+  const value = readSession(key);
+  try {
+    globalThis.sessionStorage.removeItem(key);
+  } catch {
+    // Nothing stored, nothing to remove.
+  }
+  return value;
 }

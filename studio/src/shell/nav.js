@@ -1,14 +1,9 @@
 // Screens and moving between them. Only navigate changes the current screen;
-// hub screens are drawn into the page host by their owners' builders.
+// hub screens are drawn into the page host by the builders their owners register.
 import { $, el, icon, iconBtn } from './dom.js';
 import { dismiss } from './dialog.js';
+import { leave, backStepHandled } from './hooks.js';
 import { store } from './storage.js';
-import { accountActive } from '../online/connection.js';
-import { editor } from '../desk/editor.js';
-import { leaveExpandedDesk } from '../desk/camera.js';
-import { stop } from '../desk/draw.js';
-import { hubBuilders } from '../hub/screens.js';
-import { setMap } from '../story/views.js';
 
 export const shell = {
   page: 'Welcome',
@@ -27,30 +22,42 @@ export const navItems = [
 // Screens that set the profile up or let a user in never show the dock.
 const dockless = new Set(['Setup', 'Welcome', 'Username']);
 
+// Screen name -> builder. A hub builder draws into the view it is given; the
+// editor's is told the editor is about to show and says whether the open work is
+// an animation.
+const screens = new Map();
+// The account's say over where a navigation lands (a username still to choose).
+let gate = (dest) => dest;
+
+export function registerScreen(name, build) {
+  screens.set(name, build);
+}
+
+export function setScreenGate(decide) {
+  gate = decide;
+}
+
 export function navigate(dest) {
-  if (accountActive() && !store.developerLogin && !store.profile?.username
-      && dest !== 'Welcome' && dest !== 'Settings') {
-    dest = 'Username';
-  }
-  leaveExpandedDesk();
+  dest = gate(dest);
   if (dest === 'Settings' && shell.page !== 'Settings') {
     shell.settingsOrigin = shell.page;
     shell.settingsTab = 'Studio';
   }
+  leave('navigate');
   dismiss();
-  stop();
   shell.page = dest;
   const body = document.body;
   body.classList.toggle('hub-mode', dest !== 'Editor');
+  // Every screen starts at its top, whatever the one before was scrolled to.
+  window.scrollTo(0, 0);
   if (dest === 'Editor') {
-    body.classList.toggle('animation-mode', editor.project?.mode === 'animation');
+    body.classList.toggle('animation-mode', Boolean(screens.get('Editor')?.()));
     body.dataset.screen = 'editor';
     return;
   }
   body.classList.remove('animation-mode');
   body.dataset.screen = dest.toLowerCase();
   renderHub(true);
-  window.scrollTo(0, 0);
 }
 
 export const settings = () => navigate('Settings');
@@ -67,7 +74,7 @@ export function renderHub(transition = false) {
 
   const view = el('div', transition ? 'hub-view entering' : 'hub-view');
   $('hubPage').replaceChildren(view);
-  hubBuilders[page]?.(view, page);
+  screens.get(page)?.(view, page);
 }
 
 export function populateDock(dock, onSelect, preview = false) {
@@ -96,19 +103,11 @@ export function selectDockTab(dock, name, preview = false) {
   });
 }
 
-// The embedding host's back control: true when the page handled it.
+// The embedding host's back control: true when the page handled it. The checks
+// registered at wiring time (the desk, the dialog, the editor's views) come first.
 export function back() {
-  if (leaveExpandedDesk()) return true;
-  if ($('modal').open) {
-    dismiss();
-    return true;
-  }
+  if (backStepHandled()) return true;
   const page = shell.page;
-  // The map is a view inside the editor: back leaves it before leaving the editor.
-  if (page === 'Editor' && editor.map) {
-    setMap(false);
-    return true;
-  }
   if (page === 'Settings') navigate(shell.settingsOrigin);
   else if (page === 'Story writing' || page === 'Animations') navigate('Create');
   else if (['Editor', 'Explore', 'Create', 'Profile'].includes(page)) navigate('Home');
@@ -125,8 +124,4 @@ export function wireShell() {
   exit.addEventListener('click', () => navigate('Home'));
   $('topActions').append(iconBtn('Settings', settings, 'settings'));
   window.ovaluneBack = back;
-  // Escape is left to other handlers unless it closes the expanded desk.
-  document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && leaveExpandedDesk()) e.preventDefault();
-  });
 }

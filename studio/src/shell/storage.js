@@ -1,14 +1,10 @@
 // Device storage: the works and profiles of every owner in IndexedDB, with an
 // in-memory stand-in for the life of the page when the database is missing,
-// refused or blocked.
-import { writeLocal } from './local.js';
+// refused or blocked. What it needs of the features (the open work, the signed-in
+// account, decoding a work's covers) is handed to it by connectStorage.
+import { readSession } from './local.js';
 import { toast, status } from './notices.js';
-import { navigate } from './nav.js';
-import { editor } from '../desk/editor.js';
-import { prepare } from '../desk/pictures.js';
 import { valid, uid } from '../document/project.js';
-import { net } from '../online/connection.js';
-import { signInState } from '../online/signin.js';
 
 const dbName = 'ovalune-studio';
 const dbVersion = 2;
@@ -19,13 +15,19 @@ const developerOwner = 'local:developer';
 // Adds the developer tools; on unless the build turns it off.
 export const developerBuild = typeof OVALUNE_DEVELOPER_BUILD === 'undefined' ? true : Boolean(OVALUNE_DEVELOPER_BUILD);
 
-function readDeveloperLogin() {
-  if (!developerBuild) return false;
-  try {
-    return globalThis.sessionStorage.getItem('ovalune.dev') === 'on';
-  } catch {
-    return false;
-  }
+const readDeveloperLogin = () => developerBuild && readSession('ovalune.dev') === 'on';
+
+const providers = {
+  // The Project open in the editor, which save stores into the current record.
+  openWork: () => null,
+  // The signed-in session and the community's address, for the owner key.
+  account: () => ({ session: null, serviceUrl: '' }),
+  // Decodes what a work's cover shows before the library is shown.
+  prepareCovers: async () => {},
+};
+
+export function connectStorage(given) {
+  Object.assign(providers, given);
 }
 
 export const store = {
@@ -150,7 +152,7 @@ export function save() {
   if (!work) return;
   // The in-memory record is the one shelves show, so it takes the edit even when
   // the database cannot.
-  work.data = editor.project;
+  work.data = providers.openWork();
   work.updated = Date.now();
   if (!store.db) {
     status('Export to save', true);
@@ -204,7 +206,7 @@ export function computeOwner({ developerLogin, session, serviceUrl }) {
 }
 
 export function ownerKey() {
-  return computeOwner({ developerLogin: store.developerLogin, session: net.session, serviceUrl: net.service.url });
+  return computeOwner({ developerLogin: store.developerLogin, ...providers.account() });
 }
 
 export function defaultProfile(developer) {
@@ -218,9 +220,8 @@ export function defaultProfile(developer) {
 }
 
 // Loads the owner's profile and library. Storage errors fail the load; a cover
-// that cannot be decoded only costs that cover. claim asks for the guest drafts
-// to move into the account once that transfer exists.
-export async function loadAccount(claim = false) {
+// that cannot be decoded only costs that cover.
+export async function loadAccount() {
   const owner = ownerKey();
   store.owner = owner;
   const stored = store.db ? await queryStore('profiles', (s) => s.get(owner)) : store.volatileProfiles.get(owner);
@@ -229,7 +230,7 @@ export async function loadAccount(claim = false) {
   store.volatileLibraries.set(owner, library);
   for (const record of library) {
     try {
-      await prepare(record.data, true);
+      await providers.prepareCovers(record.data);
     } catch {
       // The shelf shows this work without its cover.
     }
@@ -238,27 +239,6 @@ export async function loadAccount(claim = false) {
   store.profile = profile;
   store.library = library;
   store.currentWork = library[0] ?? null;
-}
-
-// Leaves the Welcome page: online after a sign-in, else into the guest library.
-export async function enterAccount(online) {
-  try {
-    globalThis.sessionStorage.removeItem('ovalune.devReplay');
-  } catch {
-    // No session storage: nothing to remove.
-  }
-  if (!online) {
-    net.session = null;
-    writeLocal('session', null);
-    signInState.destination = 'Home';
-  }
-  await loadAccount(online);
-  if (store.profile.setup) {
-    navigate(signInState.destination);
-    signInState.destination = 'Home';
-  } else {
-    navigate('Setup');
-  }
 }
 
 export async function markTutorial(key) {

@@ -1,6 +1,6 @@
 // The four starter works, built afresh at every page load with fixed scene ids,
 // so places the players stored for them match the works of the next load.
-import { registerStoryKey } from '../story/keys.js';
+import { registerStoryKey, registerStarterStory } from '../story/keys.js';
 import { sample, radioStory, tideStory } from './stories.js';
 import { shootingStar } from './animation.js';
 
@@ -15,6 +15,7 @@ const atlasStory = tideStory();
 const starterAnimation = shootingStar();
 starterAnimation.scenes.forEach((scene, i) => { scene.id = `first-light-${i}`; });
 
+registerStarterStory(starterStory);
 registerStoryKey(rooftopStory, 'starter/rooftop');
 registerStoryKey(atlasStory, 'starter/atlas');
 registerStoryKey(starterAnimation, 'starter/first-light');

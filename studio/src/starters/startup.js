@@ -3,7 +3,7 @@
 import { prepare, setSampleSource } from '../desk/pictures.js';
 import { validSoundtrack } from '../document/project.js';
 import { toast } from '../shell/notices.js';
-import { cover, starterMusic } from '../media.js';
+import { cover, starterMusic } from './media.js';
 import { starters } from './index.js';
 
 // The starter story shows whole at once; the shelf stories only as covers until

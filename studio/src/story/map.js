@@ -1,15 +1,7 @@
-// The story map: a story's scenes as cards in columns by their distance from the
-// start scene, every choice a row on its card and a line to its destination card.
-// The column layout and the lines also serve the storyboard of the story player,
-// whose graph may be scaled.
-import { $, el, pic, icon } from '../shell/dom.js';
-import { onDialogClosed } from '../shell/dialog.js';
-import { editor } from '../desk/editor.js';
-import { thumb } from '../desk/paint.js';
-import { num, kind, selectScene } from './scenes.js';
-import { setMap } from './views.js';
-import { routeKey } from './routes.js';
-
+// The layout of a story's branches: its scenes in columns by their distance from
+// the start scene, and the line from every choice's row to its destination card.
+// Both the editor's story map and the player's storyboard, whose graph may be
+// scaled, are laid out by it.
 const svgNS = 'http://www.w3.org/2000/svg';
 
 // Line geometry, in CSS pixels of the unscaled layout.
@@ -30,7 +22,7 @@ const STACKED = '(max-width: 720px)';
  * playable map starts from the first scene and then from `current`, the scene
  * the player shows, and follows no choice out of an ending.
  */
-export function mapColumns(source = editor.project, playable = false, current = null) {
+export function mapColumns(source, playable = false, current = null) {
   const scenes = source.scenes;
   // The first scene with an id wins, as choices are resolved everywhere else.
   const byId = new Map();
@@ -109,74 +101,3 @@ export function drawConnections(parent, board = false) {
   }
 }
 
-/** Redraws the lines of the editor map when it shows, and of an open storyboard. */
-export function drawLinks() {
-  if (editor.map) drawConnections($('mapCards'));
-  const graph = $('modal').open ? $('dialogBody').querySelector('.board-graph') : null;
-  if (graph) drawConnections(graph, true);
-}
-
-function openScene(s) {
-  setMap(false);
-  selectScene(s);
-}
-
-function sceneButton(cls, s, content) {
-  const button = el('button', cls);
-  button.type = 'button';
-  button.append(content);
-  button.addEventListener('click', () => openScene(s));
-  return button;
-}
-
-function routeRow(s, choice, routes) {
-  const row = el('div', routes.has(routeKey(s, choice)) ? 'route visited' : 'route');
-  const target = choice.to ? editor.project.scenes.find((item) => item.id === choice.to) : undefined;
-  row.append(el('span', 'route-text', choice.text || 'Untitled choice'), icon('arrow'));
-  if (target) {
-    row.dataset.to = target.id;
-    row.append(sceneButton('route-target', target, target.name));
-  } else {
-    row.append(el('span', 'route-missing', 'Choose destination'));
-  }
-  return row;
-}
-
-function mapCard(s, path, routes) {
-  const card = el('article', path.has(s.id) ? 'map-card panel visited' : 'map-card panel');
-  card.dataset.id = s.id;
-  card.append(
-    pic(thumb(s, 0), 'map-thumb'),
-    el('small', 'map-kind', num(s) + ' · ' + kind(s)),
-    el('br'),
-    sceneButton('map-open', s, el('h2', '', s.name)),
-  );
-  if (!s.choices.length) card.append(el('p', 'map-note', s.ending ? 'Story ends here' : 'No choices yet'));
-  for (const choice of s.choices) card.append(routeRow(s, choice, routes));
-  return card;
-}
-
-/** Rebuilds the editor map of the open work. */
-export function renderMap() {
-  const holder = $('mapCards');
-  const svg = document.createElementNS(svgNS, 'svg');
-  svg.setAttribute('class', 'connections');
-  svg.setAttribute('aria-hidden', 'true');
-  holder.replaceChildren(svg);
-  const path = new Set(editor.lastPath);
-  const routes = new Set(editor.lastRoutes);
-  for (const column of mapColumns()) {
-    const block = el('div', 'map-column');
-    block.append(...column.map((s) => mapCard(s, path, routes)));
-    holder.append(block);
-  }
-  // Lines follow the laid-out cards, so they wait for the next frame.
-  requestAnimationFrame(drawLinks);
-}
-
-export function wireMap() {
-  window.addEventListener('resize', drawLinks);
-  onDialogClosed(() => {
-    if (editor.map) renderMap();
-  });
-}

@@ -3,18 +3,19 @@
 // this reader has discovered, kept per owner and story for the storyboard.
 // It reads the work it plays and never changes it.
 import { $, el, btn, icon } from '../shell/dom.js';
-import { dialog, dismiss, onDialogClosed } from '../shell/dialog.js';
+import { dialog, dismiss } from '../shell/dialog.js';
+import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
 import { readLocal, writeLocal } from '../shell/local.js';
 import { shell, renderHub } from '../shell/nav.js';
-import { store, ownerKey } from '../shell/storage.js';
+import { ownerKey } from '../shell/storage.js';
 import { frameDelay, W, H } from '../document/project.js';
 import { editor } from '../desk/editor.js';
 import { paint } from '../desk/paint.js';
-import { starters } from '../starters/index.js';
-import { publicStoryKeys } from './keys.js';
-import { routeKey, routeMemories, availableChoices, storyKeyFor } from './routes.js';
+import { storyKey } from './keys.js';
+import { routeKey, routeMemories, availableChoices } from './routes.js';
 import { readingLayout, markReadingPage, getPlace, leaveReadingPage, readerText } from './reading.js';
+import { showStoryboard } from './storyboard.js';
 
 // One player exists at a time.
 export const player = {
@@ -30,10 +31,6 @@ export const player = {
   // Local-storage key of the discoveries; empty for a work without a story key.
   storyProgressKey: '',
 };
-
-export function storyKey(source) {
-  return storyKeyFor(source, { starterStory: starters.starterStory, library: store.library, publicKeys: publicStoryKeys });
-}
 
 const strings = (value) => (Array.isArray(value) ? value.filter((v) => typeof v === 'string') : []);
 
@@ -113,7 +110,10 @@ export function showPlayer(s, offset = 0) {
   canvas.width = W;
   canvas.height = H;
   canvas.setAttribute('aria-label', readerText(s.name));
-  const column = readingLayout(body, s, canvas);
+  const column = readingLayout(body, player.playbackProject, s, canvas, {
+    rename: (at) => showPlayer(s, at),
+    storyboard: () => showStoryboard(player, showPlayer),
+  });
   // The layout places the picture only when the scene has one.
   if (canvas.isConnected) {
     paint(canvas, s, 0);
@@ -121,7 +121,7 @@ export function showPlayer(s, offset = 0) {
   }
 
   column.append(choicesBlock(s), historyBlock());
-  markReadingPage(s, offset);
+  markReadingPage(player.playbackProject, s, player.history, player.runRoutes, offset);
 }
 
 function note(text) {
@@ -184,14 +184,16 @@ export function wirePlayer() {
   const fromHere = () => beginPlay(editor.scene, editor.project, false);
   $('playScene').addEventListener('click', fromHere);
   $('readScene').addEventListener('click', fromHere);
-  onDialogClosed((modal) => {
+  onLeave('closed', () => {
+    const reading = Boolean(player.playerScene);
     stopPlayerTimer();
     player.playerScene = null;
-    // So Home's "Continue reading" shows the story just left.
-    if (shell.page === 'Home' && modal.classList.contains('reading-page')) renderHub();
+    // However the reading ended (its page, the storyboard, Escape), Home's
+    // "Continue reading" shows the story just left.
+    if (reading && shell.page === 'Home') renderHub();
   });
   // The reading place is saved on the way out, so "Continue reading" resumes here.
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden && player.playerScene) dismiss();
+  onLeave('hidden', () => {
+    if (player.playerScene) dismiss();
   });
 }

@@ -2,14 +2,13 @@
 // scene's heading, picture and script, the reader's name that stories address
 // them by, and the bookmark of where this reader is in each story.
 import { $, el, btn, field } from '../shell/dom.js';
-import { onDialogLeaving } from '../shell/dialog.js';
+import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
 import { readLocal, writeLocal } from '../shell/local.js';
 import { store, ownerKey } from '../shell/storage.js';
 import { hasFramePictures } from '../desk/paint.js';
-import { displayDialogue } from '../writing/script.js';
-import { player, showPlayer, storyKey } from './player.js';
-import { showStoryboard } from './storyboard.js';
+import { displayDialogue } from './script.js';
+import { storyKey } from './keys.js';
 import { trimPlace } from './routes.js';
 
 const NAME_MAX = 40;
@@ -34,7 +33,8 @@ export function readerText(text) {
   return text.split('[name]').join(readerAlias());
 }
 
-export function readerIdentity(scene) {
+// `rename(offset)` shows the page again with the new name, at the same scroll offset.
+export function readerIdentity(rename) {
   const box = el('details', 'reader-identity');
   box.append(el('summary', '', 'Reader name'));
   const form = el('form', 'reader-name-form');
@@ -53,7 +53,7 @@ export function readerIdentity(scene) {
       toast('Your reading name could not be saved.');
       return;
     }
-    showPlayer(scene, offset);
+    rename(offset);
   });
   box.append(form);
   return box;
@@ -63,13 +63,14 @@ function hasPicture(s) {
   return Boolean(s.bg) || s.frames.some((frame) => frame.length > 0) || hasFramePictures(s);
 }
 
-export function readingLayout(body, scene, canvas) {
-  const project = player.playbackProject;
+// Lays the scene of `project` out in the dialog body; `actions` are the player's
+// answers to the reader tools: rename(offset) and storyboard().
+export function readingLayout(body, project, scene, canvas, actions) {
   const head = body.querySelector('.dialog-head');
   head.classList.add('reader-mast');
   head.querySelector('h2').textContent = project.title;
   const tools = el('div', 'reader-tools');
-  tools.append(readerIdentity(scene), btn('Storyboard', showStoryboard, 'soft', 'branch'));
+  tools.append(readerIdentity(actions.rename), btn('Storyboard', actions.storyboard, 'soft', 'branch'));
   head.lastElementChild.before(tools);
 
   const column = el('article', 'reader-column');
@@ -95,16 +96,17 @@ export function getPlace(source) {
   return key ? trimPlace(source, readLocal(key, null)) : null;
 }
 
-export function markReadingPage(scene, offset) {
+// The page now shows `scene` of `source`, reached through the scenes of `trail`
+// along `routes`: it becomes the bookmark, and the story the one last read.
+export function markReadingPage(source, scene, trail, routes, offset) {
   $('modal').scrollTop = offset;
-  const source = player.playbackProject;
   const key = bookmarkKey(source);
   if (!key) return;
   readingPlace = {
     key,
     scene: scene.id,
-    trail: player.history.map((s) => s.id),
-    routes: [...player.runRoutes],
+    trail: trail.map((s) => s.id),
+    routes: [...routes],
   };
   flushReadingPlace();
   try {
@@ -138,9 +140,6 @@ export function wireReading() {
     placeTimer = setTimeout(flushReadingPlace, PLACE_DELAY);
   });
   // Before the content is replaced or closed, the page being left is saved.
-  onDialogLeaving(leaveReadingPage);
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) flushReadingPlace();
-  });
-  window.addEventListener('pagehide', flushReadingPlace);
+  onLeave(['dialog', 'dismiss', 'closed'], leaveReadingPage);
+  onLeave(['hidden', 'pagehide'], flushReadingPlace);
 }

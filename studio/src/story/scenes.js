@@ -1,21 +1,17 @@
 // The editor's frame around the desk: the scene list and chooser, the scene heading,
 // the scene details (choices, background, ending), adding and renaming scenes and
-// the work, and render, which brings all of it in line with the open Project.
+// the work, and selecting a scene or a whole new work.
 import { $, el, iconBtn, icon, pic, field, pad } from '../shell/dom.js';
 import { askName, confirmAction, dismiss } from '../shell/dialog.js';
 import { save } from '../shell/storage.js';
 import { reducedMotion } from '../shell/prefs.js';
 import { blankScene } from '../document/project.js';
-import { importBackground } from '../document/files.js';
-import { editor } from '../desk/editor.js';
-import { renderFrames, stop } from '../desk/draw.js';
-import { redraw, thumb, invalidate, resetThumbs, selectDrawingLayer } from '../desk/paint.js';
-import { setMap } from './views.js';
+import { importBackground } from '../desk/files.js';
+import { editor, render, onRender, onFrameEdited } from '../desk/editor.js';
+import { stop } from '../desk/draw.js';
+import { thumb, invalidate, resetThumbs } from '../desk/paint.js';
 import { editorCamera } from '../desk/camera.js';
-import { renderMap, wireMap } from './map.js';
-import { menu } from '../shell/menu.js';
-import { syncWriting } from '../writing/panel.js';
-import { renderScriptLines } from '../writing/cast.js';
+import { setMap } from './views.js';
 
 // Value of the destination option that creates a scene instead of choosing one.
 const NEW_SCENE = '__new';
@@ -57,12 +53,9 @@ export function selectScene(s) {
   render();
 }
 
-export function render() {
+// The scene frame's part of bringing the editor in line with the open work.
+function renderSceneFrame() {
   const { project, scene } = editor;
-
-  $('showSketch').checked = !scene.hideSketch;
-  if (scene.hideSketch) selectDrawingLayer('ink');
-
   $('projectName').textContent = project.title;
 
   $('sceneHeading').textContent = scene.name;
@@ -71,24 +64,13 @@ export function render() {
   badge.textContent = kind(scene);
   badge.hidden = badge.textContent === 'Scene';
 
-  syncWriting();
-  renderScriptLines();
-
-  const at = project.scenes.indexOf(scene);
-  $('folio').textContent = `Scene ${at + 1} of ${project.scenes.length}`;
-  $('previousPage').disabled = at <= 0;
-  $('nextPage').disabled = at >= project.scenes.length - 1;
-
   $('ending').checked = scene.ending;
   $('paper').value = scene.paper;
   document.documentElement.style.setProperty('--paper', scene.paper);
   $('clearImage').hidden = !scene.bg;
 
   renderScenes();
-  renderFrames();
   renderChoices();
-  redraw();
-  if (editor.map) renderMap();
 }
 
 export function renderScenes() {
@@ -311,6 +293,9 @@ export function wireScenes() {
   $('clearImage').addEventListener('click', clearImage);
   $('studioTab').addEventListener('click', () => setMap(false, false));
   $('mapTab').addEventListener('click', () => setMap(true));
-  wireMap();
-  $('projectMenu').addEventListener('click', menu);
+  onRender(renderSceneFrame);
+  // Scene thumbnails show first frames only.
+  onFrameEdited((_, index) => {
+    if (index === 0) renderScenes();
+  });
 }

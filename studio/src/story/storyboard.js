@@ -7,7 +7,6 @@ import { dialog } from '../shell/dialog.js';
 import { thumb, hasStill } from '../desk/paint.js';
 import { mapColumns, drawConnections } from './map.js';
 import { routeKey } from './routes.js';
-import { player, showPlayer } from './player.js';
 import { readerText } from './reading.js';
 import { boardCamera } from './board-camera.js';
 
@@ -54,8 +53,11 @@ function legend() {
   return list;
 }
 
-/** Replaces the reading page with the storyboard of the story being played. */
-export function showStoryboard() {
+/**
+ * Replaces the reading page with the storyboard of the story `player` plays;
+ * "Return to scene" calls showScene(scene, offset) to bring the page back.
+ */
+export function showStoryboard(player, showScene) {
   const scene = player.playerScene;
   if (!scene) return;
   const offset = $('modal').scrollTop;
@@ -95,7 +97,7 @@ export function showStoryboard() {
   stage.append(graph);
   viewport.append(stage);
 
-  const back = btn('Return to scene', () => showPlayer(scene, offset), 'primary board-return', 'book');
+  const back = btn('Return to scene', () => showScene(scene, offset), 'primary board-return', 'book');
   body.append(summary, legend(), boardCamera(viewport, graph, stage, scene.id), viewport, back);
   // The reading page's offset would otherwise carry over.
   $('modal').scrollTop = 0;

@@ -1,10 +1,17 @@
 // Which editor view shows: the drawing desk, the writing panel or the story map.
 // Every switch stops the preview, since the canvas it plays on may go out of sight.
 import { $ } from '../shell/dom.js';
+import { shell } from '../shell/nav.js';
 import { editor } from '../desk/editor.js';
 import { stop } from '../desk/draw.js';
-import { renderMap } from './map.js';
-import { setWritingFocus } from '../writing/panel.js';
+
+// What the views themselves do once the view changed (the map draws itself when
+// shown, the writing panel leaves focus mode when hidden), in wiring order.
+const viewChanged = [];
+
+export function onViewChanged(part) {
+  viewChanged.push(part);
+}
 
 // Without `writing`, the writing panel stays only when it shows now and the map is
 // not being opened; so opening the map always leaves the writing panel, and closing
@@ -23,7 +30,13 @@ export function setMap(value, writing = !value && editor.writerMode) {
   $('mapView').hidden = !editor.map;
   $('mapTab').classList.toggle('active', editor.map);
   $('studioTab').classList.toggle('active', !editor.map && !editor.writerMode);
-  // Focus mode belongs to the writing view and ends whenever that is left.
-  if (!editor.writerMode || editor.map) setWritingFocus(false);
-  if (editor.map) renderMap();
+  for (const part of viewChanged) part();
+}
+
+// The back request's check for the editor's views: the map is a view inside the
+// editor, so back leaves it before leaving the editor.
+export function leaveMap() {
+  if (shell.page !== 'Editor' || !editor.map) return false;
+  setMap(false);
+  return true;
 }

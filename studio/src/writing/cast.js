@@ -4,9 +4,9 @@ import { $, el, btn, iconBtn, icon, field } from '../shell/dom.js';
 import { dialog, dismiss, confirmAction } from '../shell/dialog.js';
 import { save } from '../shell/storage.js';
 import { uid } from '../document/project.js';
-import { editor } from '../desk/editor.js';
-import { elevenVoices } from '../sound/voices.js';
-import { characterFace } from './script.js';
+import { elevenVoices } from '../document/voices.js';
+import { editor, onRender } from '../desk/editor.js';
+import { characterFace } from '../story/script.js';
 import { syncWriting } from './panel.js';
 import { portraitPad } from './portrait.js';
 
@@ -178,4 +178,9 @@ export function editCharacter(existing, line) {
   buttons.append(saveButton);
   body.append(wrap, voices, portrait, errorLine, buttons);
   if (!existing) name.focus();
+}
+
+export function wireCast() {
+  $('addScriptLine').addEventListener('click', addScriptLine);
+  onRender(renderScriptLines);
 }

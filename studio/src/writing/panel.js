@@ -3,12 +3,11 @@
 // the scenes, inserts the reader's-name placeholder and switches focus mode.
 import { $, icon } from '../shell/dom.js';
 import { save } from '../shell/storage.js';
-import { editor } from '../desk/editor.js';
+import { editor, onRender } from '../desk/editor.js';
 import { selectScene, addScene } from '../story/scenes.js';
-import { setMap } from '../story/views.js';
-import { storyText } from './script.js';
+import { setMap, onViewChanged } from '../story/views.js';
+import { storyText } from '../story/script.js';
 import { wordCountLabel } from './words.js';
-import { addScriptLine } from './cast.js';
 
 const NAME_PLACEHOLDER = '[name]';
 
@@ -31,6 +30,17 @@ export function setWritingFocus(focused) {
   const button = $('focusWriting');
   button.setAttribute('aria-pressed', String(focused));
   button.replaceChildren(icon('panels'), focused ? 'Exit focus' : 'Focus mode');
+}
+
+// The panel's part of bringing the editor in line with the open work: the text
+// and the folio with its page turns.
+function renderPanel() {
+  syncWriting();
+  const { scenes } = editor.project;
+  const at = scenes.indexOf(editor.scene);
+  $('folio').textContent = `Scene ${at + 1} of ${scenes.length}`;
+  $('previousPage').disabled = at <= 0;
+  $('nextPage').disabled = at >= scenes.length - 1;
 }
 
 function typedPassage(event) {
@@ -67,10 +77,14 @@ export function wireWriting() {
     if (event.target instanceof HTMLTextAreaElement) lastWritingField = event.target;
   });
   $('insertName').addEventListener('click', insertName);
-  $('addScriptLine').addEventListener('click', addScriptLine);
   $('writeNext').addEventListener('click', addScene);
   $('focusWriting').addEventListener('click', toggleFocus);
   $('previousPage').addEventListener('click', () => turnPage(-1));
   $('nextPage').addEventListener('click', () => turnPage(1));
   $('writeTab').addEventListener('click', () => setMap(false, true));
+  onRender(renderPanel);
+  // Focus mode belongs to the writing view and ends whenever that is left.
+  onViewChanged(() => {
+    if (!editor.writerMode || editor.map) setWritingFocus(false);
+  });
 }

@@ -2,8 +2,8 @@
 // file as a new work, and importing a still picture as a scene background.
 import { toast } from '../shell/notices.js';
 import { confirmAction } from '../shell/dialog.js';
-import { W, H, valid, exportFileName } from './project.js';
-import { images, prepare, decodeImage } from '../desk/pictures.js';
+import { W, H, valid, exportFileName } from '../document/project.js';
+import { images, prepare, decodeImage } from './pictures.js';
 
 // How long the download link stays usable after the click.
 const DOWNLOAD_URL_LIFE_MS = 10_000;

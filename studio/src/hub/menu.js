@@ -1,9 +1,9 @@
 // The editor's project menu: rename, export, open and start works from one place.
-import { $, el, btn } from './dom.js';
-import { dialog, dismiss } from './dialog.js';
-import { navigate } from './nav.js';
+import { $, el, btn } from '../shell/dom.js';
+import { dialog, dismiss } from '../shell/dialog.js';
+import { navigate } from '../shell/nav.js';
 import { editor } from '../desk/editor.js';
-import { exportProject } from '../document/files.js';
+import { exportProject } from '../desk/files.js';
 
 export function menu() {
   const body = dialog('Project');
@@ -26,4 +26,8 @@ export function menu() {
     }, '', 'plus'),
   );
   body.append(list);
+}
+
+export function wireMenu() {
+  $('projectMenu').addEventListener('click', menu);
 }
