@@ -20,7 +20,8 @@
 // Page-wide state has one owner each, and other modules change it through the
 // owner's operations:
 //   shell/nav.js         shell      current screen, settings origin and tab
-//   shell/storage.js     store      db, owner, profile, library, currentWork, saves
+//   shell/storage.js     store      db, owner, profile, library (cards), currentWork
+//   shell/saving.js      (the save queue: coalesced writes of the open work)
 //   shell/prefs.js       prefs      preferences (setPrefs stores and applies them)
 //   desk/editor.js       editor     the open Project, its scene and frame (fi)
 //   online/connection.js net        the community connection and session
@@ -34,6 +35,7 @@
 import './online/connection.js';
 import './shell/prefs.js';
 import { connectStorage } from './shell/storage.js';
+import { wireSaving } from './shell/saving.js';
 import { sample } from './starters/index.js';
 import { icon } from './shell/dom.js';
 import { wireDialog, dismissOpenDialog } from './shell/dialog.js';
@@ -42,7 +44,6 @@ import { wireShell, setScreenGate } from './shell/nav.js';
 import './shell/host.js';
 import { start } from './shell/start.js';
 import { editor, setWorkingProject } from './desk/editor.js';
-import { prepare } from './desk/pictures.js';
 import { wireProjectFiles } from './desk/files.js';
 import { wireDesk } from './desk/draw.js';
 import { leaveExpandedDesk } from './desk/camera.js';
@@ -55,7 +56,8 @@ import { wireWriting } from './writing/panel.js';
 import { wireCast } from './writing/cast.js';
 import { accountSource, gateScreen, firstScreen } from './online/account.js';
 import { prepareStarters, loadStarterSoundtrack } from './starters/startup.js';
-import { addWork } from './hub/library.js';
+import { addWork, workChangedElsewhere } from './hub/library.js';
+import { describeWork } from './hub/works.js';
 import { wireScreens } from './hub/screens.js';
 import { wireMenu } from './hub/menu.js';
 
@@ -66,13 +68,15 @@ setWorkingProject(sample());
 connectStorage({
   openWork: () => editor.project,
   account: accountSource,
-  prepareCovers: (project) => prepare(project, true),
+  describe: describeWork,
+  conflict: workChangedElsewhere,
 });
 
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
 
 wireMoments();
 wireShell();
+wireSaving();
 wireScreens();
 setScreenGate(gateScreen);
 wireDialog();

@@ -2,7 +2,7 @@
 // first and is then added to the library as it was; anything else only says so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, enterHome, notice } from './helper.mjs';
+import { withStudio, started, readDatabase, enterHome, notice, workRows } from './helper.mjs';
 
 // A 1 × 1 PNG, so the file has a picture to decode.
 const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -10,7 +10,7 @@ const scene = { id: 's1', name: 'Pier', dialogue: 'The last ferry waits.', endin
 const project = { format: 'ovalune', version: 1, mode: 'story', title: 'Night Ferry', scenes: [scene], future: { keep: true } };
 
 const file = (text, name = 'Night Ferry.ovalune') => ({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
-const library = async (page) => (await readDatabase(page)).stores.library;
+const library = async (page) => workRows(await readDatabase(page));
 
 test('a project file is confirmed, then added to the library as it was', async (t) => {
   await withStudio(t, {}, async ({ page }) => {

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { unpack } from '../../studio/src/document/packing.js';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 // STUDIO_PAGE points the tests at a page built elsewhere (a second build folder).
@@ -199,10 +200,26 @@ export function solidPng(page, color, width, height) {
   }, { color, width, height });
 }
 
+/**
+ * The works of a database read by readDatabase, as whole records { key, value:
+ * { owner, id, updated, published, revision, data } }: each work's card joined
+ * with its stored body, put together again.
+ */
+export function workRows(db) {
+  if (!db) return [];
+  const bodies = new Map((db.stores.bodies ?? []).map(({ key, value }) => [JSON.stringify(key), value]));
+  return (db.stores.works ?? []).map(({ key, value }) => {
+    const body = bodies.get(JSON.stringify(key));
+    const { owner, id, updated, published, revision, pendingTransfer } = value;
+    const record = { owner, id, updated, published, revision, data: body ? unpack(body) : null };
+    if (pendingTransfer) record.pendingTransfer = pendingTransfer;
+    return { key, value: record };
+  });
+}
+
 /** Every record of the library as stored now, newest first. */
 export async function storedLibrary(page) {
-  const db = await readDatabase(page);
-  return (db?.stores.library ?? []).map((row) => row.value).sort((a, b) => b.updated - a.updated);
+  return workRows(await readDatabase(page)).map((row) => row.value).sort((a, b) => b.updated - a.updated);
 }
 
 /**

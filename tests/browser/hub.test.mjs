@@ -3,7 +3,7 @@
 // without IndexedDB, and a new record the database refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readDatabase, notice, picturePixels } from './helper.mjs';
+import { withStudio, started, enterHome, readDatabase, notice, picturePixels, workRows } from './helper.mjs';
 
 function scene(id, name, extra = {}) {
   return { id, name, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]], ...extra };
@@ -58,7 +58,7 @@ async function goTo(page, dockTab, card) {
 const inEditor = (page) => page.waitForFunction(() => document.body.dataset.screen === 'editor');
 
 async function libraryRows(page) {
-  return (await readDatabase(page))?.stores.library.map((row) => row.value) ?? [];
+  return workRows(await readDatabase(page)).map((row) => row.value);
 }
 
 test('Home and the shelves show the library newest first with covers and statistics', async (t) => {
@@ -75,8 +75,11 @@ test('Home and the shelves show the library newest first with covers and statist
       { title: 'Quiet Harbor', sub: 'Story · 1 scene', cover: `${harborText}\nMira waves from the pier.`.slice(0, 150) },
     ]);
 
-    // The drawn cover is the first frame itself: the red band across paper.
-    const cover = await page.locator('.work-card', { hasText: 'Red Line' }).locator('img').getAttribute('src');
+    // The drawn cover is the first frame itself: the red band across paper. Works
+    // moved from the older library get theirs drawn just after Home shows.
+    const coverImage = page.locator('.work-card', { hasText: 'Red Line' }).locator('img');
+    await page.waitForFunction((img) => img.getAttribute('src'), await coverImage.elementHandle());
+    const cover = await coverImage.getAttribute('src');
     const { colors: [band, paper] } = await picturePixels(page, cover, [[80, 45], [80, 8]]);
     assert.ok(band[0] > 170 && band[1] < 70 && band[2] < 70, `band pixel ${band}`);
     assert.ok(paper.every((c) => c > 225), `paper pixel ${paper}`);
@@ -86,14 +89,15 @@ test('Home and the shelves show the library newest first with covers and statist
     await goTo(page, 'Create', 'Animation Frame-by-frame animation');
     assert.deepEqual((await cards(page)).map((c) => c.title), ['Two Tides', 'Paper Boat']);
 
-    // Opening the oldest story stores it again and brings it to the front.
+    // Opening a work writes nothing (a window opened earlier must never store its
+    // older copy over a newer one); it keeps its place and its stored time.
     await goTo(page, 'Create', 'Story Interactive story');
+    const before = (await libraryRows(page)).find((r) => r.id === 'b');
     await page.getByRole('button', { name: /Quiet Harbor/ }).click();
     await inEditor(page);
     await page.locator('#exitStudio').click();
-    assert.equal((await cards(page))[0].title, 'Quiet Harbor');
-    const stored = (await libraryRows(page)).find((r) => r.id === 'b');
-    assert.ok(stored.updated > 5000, 'opening saved the record with a new time');
+    assert.equal((await cards(page)).at(-1).title, 'Quiet Harbor');
+    assert.deepEqual((await libraryRows(page)).find((r) => r.id === 'b'), before, 'opening wrote nothing');
   });
 });
 
@@ -291,7 +295,7 @@ function refuseNewWorks(page) {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (...args) {
       const request = put.apply(this, args);
-      if (window.refuseNewWorks && this.name === 'library') this.transaction.abort();
+      if (window.refuseNewWorks && this.name === 'works') this.transaction.abort();
       return request;
     };
   });

@@ -2,7 +2,7 @@
 // a browser without IndexedDB, and stored preferences.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, readLocalJSON, enterHome, notice } from './helper.mjs';
+import { withStudio, started, readDatabase, readLocalJSON, enterHome, notice, workRows } from './helper.mjs';
 
 const scene = { id: 's1', name: 'Pier', dialogue: 'The last ferry waits.', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]] };
 const project = { format: 'ovalune', version: 1, mode: 'story', title: 'Night Ferry', scenes: [scene], studioNote: 'kept' };
@@ -29,19 +29,19 @@ test('a version-1 database is migrated on first open', async (t) => {
       await withStudio(t, { beforeLoad: seedVersion1(current) }, async ({ page }) => {
         await started(page);
         const db = await readDatabase(page);
-        assert.equal(db.version, 2);
+        assert.equal(db.version, 3);
         assert.deepEqual(db.stores.projects, [{ key: 'current', value: current }], 'the old store stays');
         assert.deepEqual(db.stores.profiles, []);
         if (migrated) {
-          assert.equal(db.stores.library.length, 1);
-          const { key, value } = db.stores.library[0];
+          assert.equal(workRows(db).length, 1);
+          const { key, value } = workRows(db)[0];
           assert.equal(value.owner, 'device');
           assert.match(value.id, /^[0-9a-z]+$/);
           assert.deepEqual(key, ['device', value.id]);
           assert.equal(typeof value.updated, 'number');
           assert.deepEqual(value.data, project);
         } else {
-          assert.deepEqual(db.stores.library, []);
+          assert.deepEqual(workRows(db), []);
         }
         assert.notEqual((await notice(page)).text, 'Device storage is unavailable. Export projects before closing.');
         // The guest library with its migrated work opens as any other.

@@ -25,7 +25,7 @@ const stand_ins = {
 standIns('/studio/src/', stand_ins);
 
 const seen = {
-  toasts: [], statuses: [], navigations: [], prepared: [],
+  toasts: [], statuses: [], navigations: [], prepared: [], conflicts: [],
   editor: { project: { title: 'Working copy' } },
   prepare: async (project, coversOnly) => {
     seen.prepared.push([project, coversOnly]);
@@ -38,17 +38,20 @@ globalThis.sessionStorage = memoryStorage({ 'ovalune.dev': 'on' });
 const storage = await import('../../studio/src/shell/storage.js');
 const { net, accountActive, isConfigured } = await import('../../studio/src/online/connection.js');
 const account = await import('../../studio/src/online/account.js');
+const saving = await import('../../studio/src/shell/saving.js');
 const { store } = storage;
-// Wired as the page wires it: the open work, the account and the covers.
+// Wired as the page wires it: the open work, the account, its card, and what
+// the page does when another window stored the work first.
 storage.connectStorage({
   openWork: () => seen.editor.project,
   account: account.accountSource,
-  prepareCovers: (project) => seen.prepare(project, true),
+  describe: (project) => ({ title: project.title, mode: 'story', stats: 'Story · 1 scene', cover: '', coverText: 'text' }),
+  conflict: (record, stored) => seen.conflicts.push([record.id, stored.revision]),
 });
 seen.signInState = account.signInState;
 
 function resetSeen() {
-  for (const list of ['toasts', 'statuses', 'navigations', 'prepared']) seen[list].length = 0;
+  for (const list of ['toasts', 'statuses', 'navigations', 'prepared', 'conflicts']) seen[list].length = 0;
 }
 
 test('readLocal falls back on anything that is not a stored value', () => {
@@ -130,7 +133,7 @@ test('an unbuilt connection counts as not configured', () => {
   assert.equal(isConfigured(), true);
 });
 
-test('without a database a library loads from memory, newest first, skipping bad covers', async () => {
+test('without a database a library loads from memory, newest first, and decodes nothing', async () => {
   resetSeen();
   store.developerLogin = false;
   net.session = null;
@@ -142,7 +145,7 @@ test('without a database a library loads from memory, newest first, skipping bad
   assert.equal(store.owner, 'device');
   assert.deepEqual(store.library.map((r) => r.id), ['b', 'c', 'a']);
   assert.equal(store.currentWork, broken);
-  assert.deepEqual(seen.prepared.map(([p, covers]) => [p.title, covers]), [['old', true], ['broken', true], ['mid', true]]);
+  assert.deepEqual(seen.prepared, [], 'cards show what was stored with them');
   assert.deepEqual(store.profile, storage.defaultProfile(false));
   assert.equal(store.profile.name, 'Ovalune artist');
   assert.equal(store.volatileProfiles.has('device'), false, 'the default profile is not stored until it changes');
@@ -166,59 +169,127 @@ test('saving without a database keeps the edit in memory and asks for an export'
   const record = storage.uuidRecord({ title: 'before' });
   record.updated = 5;
   store.currentWork = record;
-  storage.save();
+  saving.save();
   assert.equal(record.data, seen.editor.project);
   assert.ok(record.updated > 5);
   assert.deepEqual(seen.statuses, [['Export to save', true]]);
 });
 
-// A database stand-in whose write transactions the test completes or aborts by hand.
+// A database stand-in whose transactions the test answers and completes by hand.
 function manualDatabase() {
   const transactions = [];
   return {
     transactions,
-    transaction() {
-      const tx = { puts: [], objectStore: () => ({ put: (r) => tx.puts.push(r) }) };
+    transaction(names) {
+      const tx = {
+        names, puts: [], gets: [],
+        objectStore: (name) => ({
+          get(key) {
+            const request = {};
+            tx.gets.push({ name, key, request });
+            return request;
+          },
+          put: (value) => tx.puts.push({ name, value }),
+        }),
+        abort() {
+          tx.aborted = true;
+          tx.onabort?.();
+        },
+      };
       transactions.push(tx);
       return tx;
     },
   };
 }
 
-test('only the latest of overlapping saves reports', () => {
+// Answers the card read of a save's transaction with what another window stored.
+function answer(tx, stored) {
+  tx.gets[0].request.result = stored;
+  tx.gets[0].request.onsuccess();
+}
+
+const storyDocument = { format: 'ovalune', version: 1, mode: 'story', title: 'Working copy', scenes: [{ id: 's', frames: [[]] }] };
+
+test('edits close together are written once, and only the latest outcome reports', async () => {
   resetSeen();
   const db = manualDatabase();
   store.db = db;
-  store.currentWork = storage.uuidRecord({});
+  seen.editor.project = storyDocument;
+  store.currentWork = { ...storage.uuidRecord(storyDocument), revision: 2 };
   try {
-    storage.save();
-    storage.save();
-    const [first, second] = db.transactions;
-    assert.equal(first.puts[0], store.currentWork);
-    first.oncomplete();
-    assert.deepEqual(seen.statuses, [['Saving…', false], ['Saving…', false]]);
-    second.onerror();
-    second.onabort();
+    saving.save();
+    saving.save();
+    saving.save();
+    assert.equal(db.transactions.length, 0, 'nothing is written while changes keep coming');
+    const flushed = saving.flushSaves();
+    await Promise.resolve();
+    const [tx] = db.transactions;
+    assert.deepEqual(tx.names, ['works', 'bodies']);
+    answer(tx, { revision: 2 });
+    assert.deepEqual(tx.puts.map((p) => [p.name, p.value.revision]), [['works', 3], ['bodies', 3]]);
+    assert.equal(tx.puts[0].value.title, 'Working copy');
+    assert.equal(typeof tx.puts[1].value.head, 'string');
+    tx.oncomplete();
+    await flushed;
+    assert.equal(db.transactions.length, 1);
+    assert.equal(store.currentWork.revision, 3);
+    assert.deepEqual(seen.statuses, [['Saving…', false], ['Saving…', false], ['Saving…', false], ['Saved locally', false]]);
+
+    saving.save();
+    const failing = saving.flushSaves();
+    await Promise.resolve();
+    answer(db.transactions[1], { revision: 3 });
+    db.transactions[1].onerror();
+    db.transactions[1].onabort();
+    await failing;
     assert.deepEqual(seen.statuses.at(-1), ['Export to save', true]);
     assert.deepEqual(seen.toasts, ['Device storage is full or unavailable. Export your project to keep a copy.']);
-    storage.save();
-    db.transactions[2].oncomplete();
-    assert.deepEqual(seen.statuses.at(-1), ['Saved locally', false]);
+    assert.equal(store.currentWork.revision, 3, 'a failed write leaves the revision');
   } finally {
     store.db = null;
   }
 });
 
-test('a database that can no longer start a transaction is reported', () => {
+test('a revision another window stored later is never written over', async () => {
   resetSeen();
-  store.db = { transaction() { throw new Error('closed'); } };
-  store.currentWork = storage.uuidRecord({});
+  const db = manualDatabase();
+  store.db = db;
+  seen.editor.project = storyDocument;
+  const record = { ...storage.uuidRecord(storyDocument), revision: 4 };
+  store.currentWork = record;
   try {
-    storage.save();
+    saving.save();
+    const flushed = saving.flushSaves();
+    await Promise.resolve();
+    answer(db.transactions[0], { revision: 5 });
+    await flushed;
+    assert.equal(db.transactions[0].aborted, true);
+    assert.deepEqual(db.transactions[0].puts, []);
+    assert.deepEqual(seen.conflicts, [[record.id, 5]]);
+    assert.deepEqual(seen.statuses.at(-1), ['Changed in another window', true]);
+    assert.deepEqual(seen.toasts, []);
+    // Until the maker chooses, every edit asks again and writes nothing.
+    saving.save();
+    await saving.flushSaves();
+    assert.equal(db.transactions.length, 1);
+    assert.equal(seen.conflicts.length, 2);
   } finally {
     store.db = null;
   }
-  assert.deepEqual(seen.statuses, [['Export to save', true]]);
+});
+
+test('a database that can no longer start a transaction is reported', async () => {
+  resetSeen();
+  store.db = { transaction() { throw new Error('closed'); } };
+  seen.editor.project = storyDocument;
+  store.currentWork = storage.uuidRecord(storyDocument);
+  try {
+    saving.save();
+    await saving.flushSaves();
+  } finally {
+    store.db = null;
+  }
+  assert.deepEqual(seen.statuses, [['Saving…', false], ['Export to save', true]]);
   assert.deepEqual(seen.toasts, ['Device storage is unavailable. Use Export project to keep a copy.']);
 });
 
@@ -283,7 +354,7 @@ test('opening: missing or refused storage resolves without a database', async ()
 test('opening: a blocked database that opens later is used, and closes for a newer copy', async () => {
   const factory = pendingFactory();
   const opened = storage.setupStorage(factory);
-  assert.deepEqual([factory.request.name, factory.request.version], ['ovalune-studio', 2]);
+  assert.deepEqual([factory.request.name, factory.request.version], ['ovalune-studio', 3]);
   factory.request.onblocked();
   await opened;
   assert.equal(store.db, null, 'start-up goes on without storage');

@@ -1,15 +1,15 @@
 // The drawing desk's input: tools and ink, pointer strokes, undo and redo, the film
 // strip with its frame operations and wheel, speed, onion skin, the looping preview
 // and the desk's keyboard shortcuts. Every change goes into the open Project and is saved.
-import { $, el, icon, pic, pad } from '../shell/dom.js';
+import { $, el, icon, pad } from '../shell/dom.js';
 import { confirmAction } from '../shell/dialog.js';
 import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
 import { prefs, setPrefs } from '../shell/prefs.js';
-import { save } from '../shell/storage.js';
+import { save } from '../shell/saving.js';
 import { W, H, frameDelay } from '../document/project.js';
 import { editor, render, onRender, frameEdited } from './editor.js';
-import { redraw, thumb, thumbs, activeLayer, wireLayers, hasFramePictures, selectDrawingLayer } from './paint.js';
+import { redraw, thumb, thumbPic, thumbs, activeLayer, wireLayers, hasFramePictures, selectDrawingLayer } from './paint.js';
 import { wireEditorCamera } from './camera.js';
 import { filmScroll } from './camera-math.js';
 
@@ -109,7 +109,10 @@ export function drawingChanged() {
   thumbs.delete(frame());
   save();
   redraw();
-  renderFrames();
+  // Only this frame's picture changed in the strip.
+  const shown = $('frames').children[editor.fi]?.querySelector('.frame-thumb');
+  if (shown) shown.src = thumb(editor.scene, editor.fi);
+  renderFrameState();
   frameEdited(editor.scene, editor.fi);
 }
 
@@ -141,15 +144,21 @@ function frameButton(s, i) {
   button.type = 'button';
   button.title = `Select frame ${i + 1}`;
   button.setAttribute('aria-label', button.title);
-  button.append(pic(thumb(s, i), 'frame-thumb'), el('span', 'frame-number', pad(i + 1)));
+  button.append(thumbPic(s, i, 'frame-thumb'), el('span', 'frame-number', pad(i + 1)));
   button.addEventListener('click', () => selectFrame(i));
   return button;
 }
 
 export function renderFrames() {
   const s = editor.scene;
-  $('frameCount').textContent = String(s.frames.length);
   $('frames').replaceChildren(...s.frames.map((_, i) => frameButton(s, i)));
+  renderFrameState();
+}
+
+// The strip's count and the controls that depend on the current frame.
+function renderFrameState() {
+  const s = editor.scene;
+  $('frameCount').textContent = String(s.frames.length);
   $('removeFrame').disabled = s.frames.length < 2;
   $('undo').disabled = !frame().length;
   $('redo').disabled = !editor.redoStack.length;

@@ -2,7 +2,7 @@
 // frame pictures and the onion ghost; the editor canvas, frame thumbnails and the
 // drawing-layer controls. Canvases are made on first use, never at import.
 import { $ } from '../shell/dom.js';
-import { save } from '../shell/storage.js';
+import { save } from '../shell/saving.js';
 import { W, H } from '../document/project.js';
 import { images } from './pictures.js';
 import { editor, render } from './editor.js';
@@ -20,7 +20,7 @@ const thumbHeight = 90;
 const thumbQuality = 0.78;
 
 // Frame (the strokes array, by identity) -> thumbnail data URL.
-export let thumbs = new WeakMap();
+export const thumbs = new WeakMap();
 // Layer that new strokes join.
 export let activeLayer = 'ink';
 
@@ -38,10 +38,6 @@ function surface(width = W, height = H) {
 export function scratch() {
   scratchCanvas ??= surface();
   return scratchCanvas;
-}
-
-export function resetThumbs() {
-  thumbs = new WeakMap();
 }
 
 export function stroke(ctx, line) {
@@ -326,6 +322,47 @@ export function thumb(s, i) {
     thumbs.set(frame, url);
   }
   return url;
+}
+
+// Thumbnails to draw after the screen shows: [img, scene, frame index]. Each
+// task draws what fits in its slice, so a long film strip fills in progressively.
+const waiting = [];
+let drainTimer = 0;
+let sliceEnd = 0;
+const THUMB_SLICE = 12;
+
+function inSlice() {
+  const now = performance.now();
+  if (!sliceEnd) {
+    sliceEnd = now + THUMB_SLICE;
+    queueMicrotask(() => { sliceEnd = 0; });
+  }
+  return now < sliceEnd;
+}
+
+function drainThumbs() {
+  drainTimer = 0;
+  while (waiting.length && inSlice()) {
+    const [img, s, i] = waiting.shift();
+    // A picture replaced by a newer one before its turn is not drawn.
+    if (img.isConnected && s.frames[i]) img.src = thumb(s, i);
+  }
+  if (waiting.length) drainTimer = setTimeout(drainThumbs, 0);
+}
+
+// An image showing frame i of s: at once when its thumbnail is kept or there is
+// time left in this task, else a moment later.
+export function thumbPic(s, i, cls) {
+  const img = document.createElement('img');
+  img.className = cls;
+  img.alt = '';
+  if (thumbs.has(s.frames[i]) || inSlice()) {
+    img.src = thumb(s, i);
+  } else {
+    waiting.push([img, s, i]);
+    drainTimer ||= setTimeout(drainThumbs, 0);
+  }
+  return img;
 }
 
 export function invalidate(s) {

@@ -3,10 +3,13 @@ import { el, btn, icon, pic, heading, labelLine } from '../shell/dom.js';
 import { navigate } from '../shell/nav.js';
 import { store, ownerKey } from '../shell/storage.js';
 import { readLocal } from '../shell/local.js';
+import { toast } from '../shell/notices.js';
+import { loadWork } from '../shell/saving.js';
 import { starters } from '../starters/index.js';
 import { cover, deskArt } from '../starters/media.js';
 import { publicStoryKeys } from '../story/keys.js';
 import { worksGrid } from './shelves.js';
+import { drawMissingCovers } from './covers.js';
 import { preview } from './works.js';
 
 // The featured card of a starter on the embedded cover picture.
@@ -30,15 +33,18 @@ function deskCard() {
   return card;
 }
 
-// The local story a story key names: a starter story or a story of the library.
+// The local story a story key names, a starter story or a story of the library:
+// its title and how to get the work (a library work is read when it is played).
 function localStory(key) {
-  if (key === 'starter/last-train') return starters.starterStory;
+  const at = (work) => ({ title: work.title, load: async () => work });
+  if (key === 'starter/last-train') return at(starters.starterStory);
   if (key.startsWith('draft/')) {
     const record = store.library.find((r) => 'draft/' + r.id === key);
-    return record && record.data.mode !== 'animation' ? record.data : null;
+    if (!record || record.mode === 'animation') return null;
+    return { title: record.title, load: () => (record.data && record === store.currentWork ? record.data : loadWork(record)) };
   }
   for (const [work, known] of publicStoryKeys) {
-    if (known === key && key.startsWith('starter/') && work.mode !== 'animation') return work;
+    if (known === key && key.startsWith('starter/') && work.mode !== 'animation') return at(work);
   }
   return null;
 }
@@ -47,13 +53,22 @@ function localStory(key) {
 function resumeReading() {
   const recent = readLocal('recent-story.' + ownerKey(), null);
   if (!recent || typeof recent.id !== 'string') return null;
-  const work = localStory(recent.id);
-  if (!work) return null;
+  const story = localStory(recent.id);
+  if (!story) return null;
+  const failure = 'This story could not be opened.';
   const shelf = el('section', 'resume-shelf');
   const text = el('div', 'resume-text');
-  text.append(el('strong', '', work.title || String(recent.title ?? '')));
-  shelf.append(icon('book'), text,
-    btn('Continue reading', () => preview(work, { failure: 'This story could not be opened.' }), 'primary', 'play'));
+  text.append(el('strong', '', story.title || String(recent.title ?? '')));
+  shelf.append(icon('book'), text, btn('Continue reading', async () => {
+    let work;
+    try {
+      work = await story.load();
+    } catch {
+      toast(failure);
+      return;
+    }
+    preview(work, { failure });
+  }, 'primary', 'play'));
   return shelf;
 }
 
@@ -81,4 +96,5 @@ export function home(view) {
     return;
   }
   view.append(worksGrid(store.library));
+  drawMissingCovers();
 }

@@ -1,10 +1,15 @@
-// The open owner's library in the editor: opening a record, and adding a copy
-// as a new record that then opens.
+// The open owner's library in the editor: opening a record, adding a copy as a
+// new record that then opens, and what a window is told when another window
+// saved the work it has open.
+import { $, el, btn } from '../shell/dom.js';
+import { dialog, dismiss } from '../shell/dialog.js';
 import { copyDocument } from '../document/project.js';
-import { toast } from '../shell/notices.js';
-import { navigate } from '../shell/nav.js';
-import { store, storeWork, uuidRecord } from '../shell/storage.js';
+import { toast, status } from '../shell/notices.js';
+import { navigate, shell } from '../shell/nav.js';
+import { store, uuidRecord } from '../shell/storage.js';
+import { save, storeWork, loadWork, flushSaves, keepOnlyOpen } from '../shell/saving.js';
 import { prepare, releaseFrameImages } from '../desk/pictures.js';
+import { editor } from '../desk/editor.js';
 import { resetProject } from '../story/scenes.js';
 import { setMap } from '../story/views.js';
 
@@ -12,13 +17,18 @@ import { setMap } from '../story/views.js';
 let openSerial = 0;
 
 // Opens a library record in the editor: stories in the writing view unless told
-// otherwise, animations always on the drawing desk. Resolves true when it opened.
-export async function editWork(record, writing = record.data.mode !== 'animation') {
+// otherwise, animations always on the drawing desk. The work is read as stored
+// now, and opening writes nothing. Resolves true when it opened.
+export async function editWork(record, writing = record.mode !== 'animation') {
   const serial = ++openSerial;
-  const project = record.data;
   document.body.classList.remove('branches-open');
-  releaseFrameImages(project, store.library.map((r) => r.data));
+  let project;
   try {
+    // The work open until now is stored before another is read.
+    await flushSaves();
+    project = await loadWork(record);
+    if (serial !== openSerial) return false;
+    releaseFrameImages(project);
     await prepare(project);
   } catch {
     // The record does not become current and the hub stays as it was.
@@ -27,9 +37,12 @@ export async function editWork(record, writing = record.data.mode !== 'animation
   }
   if (serial !== openSerial) return false;
   store.currentWork = record;
+  keepOnlyOpen(record);
   resetProject(project);
   navigate('Editor');
   setMap(false, writing && project.mode !== 'animation');
+  // Edits that storage refused before are offered to it again.
+  if (record.unsaved) save();
   return true;
 }
 
@@ -46,4 +59,34 @@ export async function addWork(project, writing = false) {
   store.library.unshift(record);
   await editWork(record, writing);
   return record;
+}
+
+// The record whose question is on screen.
+let asking = null;
+
+// Another window stored the work open here after this window read it. Nothing
+// of either is lost: this window shows the stored version, or keeps its own
+// as a new work. Until one is chosen, every edit asks again.
+export function workChangedElsewhere(record) {
+  if (record !== store.currentWork || shell.page !== 'Editor') return;
+  if (asking === record && $('modal').open) return;
+  asking = record;
+  const body = dialog('Changed in another window');
+  body.append(el('p', 'dialog-note',
+    `“${record.title}” was saved in another window after it was opened here, so the changes made here were not saved over it.`));
+  const row = el('div', 'dialog-buttons');
+  row.append(
+    btn('Keep mine as a copy', () => {
+      const mine = copyDocument(editor.project);
+      dismiss();
+      mine.title = `${mine.title} (copy)`;
+      addWork(mine, editor.writerMode);
+    }),
+    btn('Show the newer version', () => {
+      dismiss();
+      editWork(record, editor.writerMode);
+    }, 'primary'),
+  );
+  body.append(row);
+  status('Changed in another window', true);
 }

@@ -6,13 +6,14 @@ import { starters } from '../starters/index.js';
 import { deskArt } from '../starters/media.js';
 import { tile, openStarter, startProject } from './works.js';
 import { editWork } from './library.js';
+import { drawMissingCovers } from './covers.js';
 
 // Cards of the given records, newest first; each opens its record, stories in
 // the writing view.
 export function worksGrid(records) {
   const grid = el('div', 'works-grid');
   const newest = [...records].sort((a, b) => (Number(b.updated) || 0) - (Number(a.updated) || 0));
-  for (const record of newest) grid.append(tile(record.data, () => editWork(record)));
+  for (const record of newest) grid.append(tile(record, () => editWork(record)));
   return grid;
 }
 
@@ -48,8 +49,9 @@ export function projectShelf(view, animationShelf) {
   view.append(intro);
 
   view.append(el('h2', 'shelf-title', shelf.listHeading));
-  const records = store.library.filter((r) => (r.data.mode === 'animation') === animationShelf);
+  const records = store.library.filter((r) => (r.mode === 'animation') === animationShelf);
   view.append(records.length ? worksGrid(records) : el('p', 'empty-library', shelf.empty));
+  drawMissingCovers();
 
   // The starter animation is offered once its player exists.
   if (!animationShelf) {

@@ -42,24 +42,41 @@ function clip(text, max) {
   return cut;
 }
 
-// A picture of the first frame, or for a story with nothing drawn yet a sheet of
-// its opening text.
-export function projectCover(project) {
+// What a work's card shows, kept with the work so Home never opens it: a picture
+// of the first frame (cover), or for a story with nothing drawn yet a sheet of
+// its opening text (coverText). Without pictures the cover is null, drawn later.
+export function describeWork(project, withCover = true) {
   const s = project.scenes[0];
-  if (project.mode === 'animation' || hasStill(s)) return pic(thumb(s, 0), 'work-cover');
-  const sheet = el('div', 'draft-cover');
-  sheet.setAttribute('aria-hidden', 'true');
-  const text = clip(storyText(s).trim(), COVER_TEXT_MAX) || s.name;
-  sheet.append(icon('book'), el('i', '', text));
-  return sheet;
+  const picture = project.mode === 'animation' || hasStill(s);
+  return {
+    title: project.title,
+    mode: project.mode === 'animation' ? 'animation' : 'story',
+    stats: stats(project),
+    cover: picture ? (withCover ? thumb(s, 0) : null) : '',
+    coverText: picture ? '' : clip(storyText(s).trim(), COVER_TEXT_MAX) || s.name,
+  };
 }
 
-export function tile(project, click, sub) {
+function cardCover(record) {
+  if (record.coverText) {
+    const sheet = el('div', 'draft-cover');
+    sheet.setAttribute('aria-hidden', 'true');
+    sheet.append(icon('book'), el('i', '', record.coverText));
+    return sheet;
+  }
+  const cover = pic(record.cover || '', 'work-cover');
+  // A cover still to be drawn fills in when it arrives.
+  cover.dataset.work = record.id;
+  return cover;
+}
+
+// The card of a library record.
+export function tile(record, click) {
   const card = el('button', 'work-card');
   card.type = 'button';
   const info = el('span', 'work-info');
-  info.append(el('strong', '', project.title), el('span', 'work-sub', sub ?? stats(project)));
-  card.append(projectCover(project), info);
+  info.append(el('strong', '', record.title), el('span', 'work-sub', record.stats));
+  card.append(cardCover(record), info);
   card.addEventListener('click', click);
   return card;
 }

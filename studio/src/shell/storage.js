@@ -1,13 +1,20 @@
 // Device storage: the works and profiles of every owner in IndexedDB, with an
 // in-memory stand-in for the life of the page when the database is missing,
 // refused or blocked. What it needs of the features (the open work, the signed-in
-// account, decoding a work's covers) is handed to it by connectStorage.
+// account, what a work's card shows) is handed to it by connectStorage.
+//
+// Version 3 keeps each work twice over: a small card in `works` (what Home and
+// the shelves show, with the work's revision) and the work itself in `bodies`,
+// packed frame by frame. Start-up reads only the cards. Version 2 kept whole works
+// in `library`; upgrading moves them, and a record that cannot be moved (damaged
+// by an older page or a disk fault) stays there untouched.
 import { readSession } from './local.js';
-import { toast, status } from './notices.js';
+import { toast } from './notices.js';
 import { valid, uid } from '../document/project.js';
+import { createPacker } from '../document/packing.js';
 
 const dbName = 'ovalune-studio';
-const dbVersion = 2;
+const dbVersion = 3;
 const guestOwner = 'device';
 const developerOwner = 'local:developer';
 
@@ -17,13 +24,16 @@ export const developerBuild = typeof OVALUNE_DEVELOPER_BUILD === 'undefined' ? t
 
 const readDeveloperLogin = () => developerBuild && readSession('ovalune.dev') === 'on';
 
-const providers = {
+export const providers = {
   // The Project open in the editor, which save stores into the current record.
   openWork: () => null,
   // The signed-in session and the community's address, for the owner key.
   account: () => ({ session: null, serviceUrl: '' }),
-  // Decodes what a work's cover shows before the library is shown.
-  prepareCovers: async () => {},
+  // What a work's card shows: { title, mode, stats, cover, coverText }; without
+  // pictures (while upgrading) the cover is left for later.
+  describe: (project) => ({ title: project.title, mode: project.mode, stats: '', cover: '', coverText: '' }),
+  // Another window saved the open work after it was opened here.
+  conflict: () => {},
 };
 
 export function connectStorage(given) {
@@ -80,15 +90,37 @@ function adopt(db) {
   db.onversionchange = () => db.close();
 }
 
+const keyed = { keyPath: ['owner', 'id'] };
+
 function upgrade(db, tx, oldVersion) {
-  if (!db.objectStoreNames.contains('library')) {
-    db.createObjectStore('library', { keyPath: ['owner', 'id'] }).createIndex('owner', 'owner', { unique: false });
-  }
-  if (!db.objectStoreNames.contains('profiles')) db.createObjectStore('profiles');
-  if (oldVersion < 2 && db.objectStoreNames.contains('projects')) migrateSingleProject(tx);
+  const names = db.objectStoreNames;
+  if (!names.contains('library')) db.createObjectStore('library', keyed).createIndex('owner', 'owner', { unique: false });
+  if (!names.contains('profiles')) db.createObjectStore('profiles');
+  if (!names.contains('works')) db.createObjectStore('works', keyed).createIndex('owner', 'owner', { unique: false });
+  if (!names.contains('bodies')) db.createObjectStore('bodies', keyed);
+  if (oldVersion < 2 && names.contains('projects')) migrateSingleProject(tx);
+  if (oldVersion === 2) migrateLibrary(tx);
 }
 
-// The single-project storage of version 1 becomes one guest record; the old store stays.
+// The parts of a work record as the two stores keep them, revision 1 onwards.
+export function storedParts(record, project, packer, describe = providers.describe) {
+  const { owner, id, updated, published = false, pendingTransfer } = record;
+  const card = { owner, id, updated, published, ...describe(project), revision: (record.revision ?? 0) + 1 };
+  if (pendingTransfer) card.pendingTransfer = true;
+  const body = { owner: record.owner, id: record.id, revision: card.revision, ...packer.pack(project) };
+  return { card, body };
+}
+
+// Pictures cannot be drawn while the database upgrades; the cards' covers come later.
+const describeWithoutCover = (project) => providers.describe(project, false);
+
+function putParts(tx, record, project) {
+  const { card, body } = storedParts(record, project, createPacker(), describeWithoutCover);
+  tx.objectStore('works').put(card);
+  tx.objectStore('bodies').put(body);
+}
+
+// The single-project storage of version 1 becomes one guest work; the old store stays.
 function migrateSingleProject(tx) {
   const read = tx.objectStore('projects').get('current');
   read.onsuccess = () => {
@@ -98,10 +130,41 @@ function migrateSingleProject(tx) {
     } catch {
       project = null;
     }
-    if (project) tx.objectStore('library').put({ owner: guestOwner, id: uid(), updated: Date.now(), data: project });
+    if (project) putParts(tx, { owner: guestOwner, id: uid(), updated: Date.now(), published: false }, project);
   };
   // An unreadable old project is dropped rather than costing the whole database.
   read.onerror = (event) => event.preventDefault();
+}
+
+// Whole version-2 records move into the two stores, one by one in the same
+// upgrade, so either all that can move have moved or the database stays at
+// version 2. A record that cannot be packed is left where it is.
+function migrateLibrary(tx) {
+  const walk = tx.objectStore('library').openCursor();
+  walk.onsuccess = () => {
+    const cursor = walk.result;
+    if (!cursor) return;
+    const record = cursor.value;
+    let moved = false;
+    if (readable(record)) {
+      try {
+        putParts(tx, record, record.data);
+        moved = true;
+      } catch {
+        // Left for the library's damaged list.
+      }
+    }
+    if (moved) cursor.delete();
+    cursor.continue();
+  };
+}
+
+// A work whose record has what packing needs: a document with scenes of frames.
+function readable(record) {
+  const data = record?.data;
+  return Boolean(data) && typeof data === 'object' && typeof record.id === 'string'
+    && Array.isArray(data.scenes) && data.scenes.length > 0
+    && data.scenes.every((s) => s && Array.isArray(s.frames));
 }
 
 // Runs one request in a read-only transaction; without a database gives fallback.
@@ -132,56 +195,20 @@ export function writeStore(name, action) {
   });
 }
 
-export function storeWork(record) {
-  return writeStore('library', (s) => s.put(record));
+// The cards of an owner's works; without a database the owner's in-memory library.
+export function getLibrary(ownerKey) {
+  return queryStore('works', (s) => s.index('owner').getAll(ownerKey), store.volatileLibraries.get(ownerKey) ?? []);
 }
 
-export function getLibrary(ownerKey) {
-  return queryStore('library', (s) => s.index('owner').getAll(ownerKey), store.volatileLibraries.get(ownerKey) ?? []);
+// Records of the owner that an older page left in the version-2 store and that
+// could not be moved: named to the user, never changed.
+function getDamaged(ownerKey) {
+  return queryStore('library', (s) => s.index('owner').getAll(ownerKey), []);
 }
 
 export function storeProfile() {
   store.volatileProfiles.set(store.owner, store.profile);
   return writeStore('profiles', (s) => s.put(store.profile, store.owner));
-}
-
-// Stores the open work whole. Only the latest save's outcome reaches the user.
-export function save() {
-  const serial = ++store.saveSerial;
-  const work = store.currentWork;
-  if (!work) return;
-  // The in-memory record is the one shelves show, so it takes the edit even when
-  // the database cannot.
-  work.data = providers.openWork();
-  work.updated = Date.now();
-  if (!store.db) {
-    status('Export to save', true);
-    return;
-  }
-  let tx;
-  try {
-    tx = store.db.transaction('library', 'readwrite');
-    tx.objectStore('library').put(work);
-  } catch {
-    if (tx) try { tx.abort(); } catch { /* already finished */ }
-    status('Export to save', true);
-    toast('Device storage is unavailable. Use Export project to keep a copy.');
-    return;
-  }
-  status('Saving…');
-  const latest = () => serial === store.saveSerial;
-  let failed = false;
-  tx.oncomplete = () => {
-    if (latest()) status('Saved locally');
-  };
-  // A failed request raises error and then abort; report once.
-  tx.onerror = tx.onabort = () => {
-    if (failed) return;
-    failed = true;
-    if (!latest()) return;
-    status('Export to save', true);
-    toast('Device storage is full or unavailable. Export your project to keep a copy.');
-  };
 }
 
 // A version-4 UUID in lower-case 8-4-4-4-12 form.
@@ -219,26 +246,36 @@ export function defaultProfile(developer) {
   };
 }
 
-// Loads the owner's profile and library. Storage errors fail the load; a cover
-// that cannot be decoded only costs that cover.
+// Loads the owner's profile and the cards of the library. Storage errors fail
+// the load; damaged records of an older page are named and left alone.
 export async function loadAccount() {
   const owner = ownerKey();
   store.owner = owner;
   const stored = store.db ? await queryStore('profiles', (s) => s.get(owner)) : store.volatileProfiles.get(owner);
   const profile = stored ?? defaultProfile(owner === developerOwner);
   const library = await getLibrary(owner);
+  const damaged = await getDamaged(owner);
   store.volatileLibraries.set(owner, library);
-  for (const record of library) {
-    try {
-      await providers.prepareCovers(record.data);
-    } catch {
-      // The shelf shows this work without its cover.
-    }
-  }
   library.sort((a, b) => (Number(b.updated) || 0) - (Number(a.updated) || 0));
   store.profile = profile;
   store.library = library;
   store.currentWork = library[0] ?? null;
+  if (damaged.length) toast(damagedSentence(damaged));
+}
+
+function damagedName(record) {
+  const title = record?.data?.title;
+  if (typeof title === 'string' && title.trim()) return `“${title.trim()}”`;
+  const when = Number(record?.updated);
+  return Number.isFinite(when) && when > 0
+    ? `the work saved on ${new Date(when).toLocaleDateString(undefined, { dateStyle: 'medium' })}`
+    : 'a work without a title';
+}
+
+export function damagedSentence(records) {
+  const names = records.map(damagedName);
+  const list = names.length === 1 ? names[0] : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+  return `${names.length === 1 ? 'One work' : `${names.length} works`} could not be read and ${names.length === 1 ? 'was' : 'were'} left as stored: ${list}.`;
 }
 
 export async function markTutorial(key) {

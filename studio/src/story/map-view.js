@@ -1,10 +1,10 @@
 // The story map of the editor: the open work's scenes as cards in columns, every
 // choice a row on its card with a line to its destination, the last play-through
 // highlighted; a card or a destination opens its scene.
-import { $, el, pic, icon } from '../shell/dom.js';
+import { $, el, icon } from '../shell/dom.js';
 import { onLeave } from '../shell/hooks.js';
 import { editor, onRender } from '../desk/editor.js';
-import { thumb } from '../desk/paint.js';
+import { thumbPic } from '../desk/paint.js';
 import { num, kind, selectScene } from './scenes.js';
 import { setMap, onViewChanged } from './views.js';
 import { routeKey } from './routes.js';
@@ -49,7 +49,7 @@ function mapCard(s, path, routes) {
   const card = el('article', path.has(s.id) ? 'map-card panel visited' : 'map-card panel');
   card.dataset.id = s.id;
   card.append(
-    pic(thumb(s, 0), 'map-thumb'),
+    thumbPic(s, 0, 'map-thumb'),
     el('small', 'map-kind', num(s) + ' · ' + kind(s)),
     el('br'),
     sceneButton('map-open', s, el('h2', '', s.name)),

@@ -1,15 +1,15 @@
 // The editor's frame around the desk: the scene list and chooser, the scene heading,
 // the scene details (choices, background, ending), adding and renaming scenes and
 // the work, and selecting a scene or a whole new work.
-import { $, el, iconBtn, icon, pic, field, pad } from '../shell/dom.js';
+import { $, el, iconBtn, icon, field, pad } from '../shell/dom.js';
 import { askName, confirmAction, dismiss } from '../shell/dialog.js';
-import { save } from '../shell/storage.js';
+import { save } from '../shell/saving.js';
 import { reducedMotion } from '../shell/prefs.js';
 import { blankScene } from '../document/project.js';
 import { importBackground } from '../desk/files.js';
 import { editor, render, onRender, onFrameEdited } from '../desk/editor.js';
 import { stop } from '../desk/draw.js';
-import { thumb, invalidate, resetThumbs } from '../desk/paint.js';
+import { thumbPic, invalidate } from '../desk/paint.js';
 import { editorCamera } from '../desk/camera.js';
 import { setMap } from './views.js';
 
@@ -32,10 +32,8 @@ export function resetProject(p) {
   editor.lastPath = [];
   editor.lastRoutes = [];
   editor.project = p;
-  resetThumbs();
   setMap(false, false);
   selectScene(p.scenes[0]);
-  save();
 }
 
 export function selectScene(s) {
@@ -86,7 +84,7 @@ export function renderScenes() {
     if (s === current) button.setAttribute('aria-current', 'true');
     const text = el('span', 'scene-text');
     text.append(el('strong', '', s.name), el('span', 'scene-kind', num(s) + ' · ' + kind(s)));
-    button.append(pic(thumb(s, 0), 'scene-thumb'), text);
+    button.append(thumbPic(s, 0, 'scene-thumb'), text);
     button.addEventListener('click', () => {
       setMap(false);
       selectScene(s);

@@ -2,7 +2,7 @@
 // buttons, the line editors, the speaker chooser and the character editor.
 import { $, el, btn, iconBtn, icon, field } from '../shell/dom.js';
 import { dialog, dismiss, confirmAction } from '../shell/dialog.js';
-import { save } from '../shell/storage.js';
+import { save } from '../shell/saving.js';
 import { uid } from '../document/project.js';
 import { elevenVoices } from '../document/voices.js';
 import { editor, onRender } from '../desk/editor.js';

@@ -2,7 +2,7 @@
 // the scene details' Dialogue box on one text, counts the words, pages through
 // the scenes, inserts the reader's-name placeholder and switches focus mode.
 import { $, icon } from '../shell/dom.js';
-import { save } from '../shell/storage.js';
+import { save } from '../shell/saving.js';
 import { editor, onRender } from '../desk/editor.js';
 import { selectScene, addScene } from '../story/scenes.js';
 import { setMap, onViewChanged } from '../story/views.js';

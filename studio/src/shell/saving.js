@@ -1,0 +1,231 @@
+// Saving the open work, adding new works and opening stored ones. Edits are
+// written a moment after the last change (and at least every MOST_WAIT ms while
+// changes keep coming), at once when the page is hidden, closed or left for
+// another screen, and one write at a time. A write packs only the frames that
+// changed, and never replaces a newer revision that another window stored.
+import { status, toast } from './notices.js';
+import { onLeave } from './hooks.js';
+import { store, providers, storedParts } from './storage.js';
+import { createPacker, unpacking, firstFrame } from '../document/packing.js';
+
+// A pause in the changes this long writes them.
+const QUIET_WAIT = 250;
+// Changes that keep coming are written at least this often.
+const MOST_WAIT = 600;
+// A long work is put together in steps of this many milliseconds.
+const STEP_BUDGET = 24;
+
+const packer = createPacker();
+
+// The record with changes not yet written, and when the first of them came.
+let dirty = null;
+let firstChange = 0;
+let timer = 0;
+// The write in flight, if any.
+let writing = null;
+
+// Called after every change to the open work. Only the latest save's outcome reaches the user.
+export function save() {
+  ++store.saveSerial;
+  const work = store.currentWork;
+  if (!work) return;
+  // The in-memory record is the one shelves show, so it takes the edit even when
+  // the database cannot.
+  work.data = providers.openWork();
+  work.updated = Date.now();
+  if (!store.db) {
+    describeNow(work);
+    status('Export to save', true);
+    return;
+  }
+  if (work.conflicted) {
+    providers.conflict(work, work.conflicted);
+    return;
+  }
+  status('Saving…');
+  const now = Date.now();
+  if (!dirty) firstChange = now;
+  dirty = work;
+  clearTimeout(timer);
+  timer = setTimeout(flushSaves, Math.max(0, Math.min(QUIET_WAIT, firstChange + MOST_WAIT - now)));
+}
+
+// Writes what is waiting now; resolves when it is stored (or has failed).
+export async function flushSaves() {
+  clearTimeout(timer);
+  timer = 0;
+  // The card in memory is brought up to date at once, for the screen that follows.
+  if (dirty) describeNow(dirty);
+  while (writing) await writing;
+  if (!dirty) return;
+  const record = dirty;
+  dirty = null;
+  writing = writeRecord(record, store.saveSerial);
+  try {
+    await writing;
+  } finally {
+    writing = null;
+  }
+}
+
+function describeNow(record) {
+  // Home shows the card in memory at once, whatever the database does.
+  const card = providers.describe(record.data, true);
+  Object.assign(record, card);
+}
+
+function writeRecord(record, serial) {
+  const latest = () => serial === store.saveSerial && !dirty;
+  return new Promise((resolve) => {
+    let parts;
+    let tx;
+    try {
+      describeNow(record);
+      parts = storedParts(record, record.data, packer);
+      tx = store.db.transaction(['works', 'bodies'], 'readwrite');
+    } catch {
+      if (tx) try { tx.abort(); } catch { /* already finished */ }
+      if (latest()) {
+        status('Export to save', true);
+        toast('Device storage is unavailable. Use Export project to keep a copy.');
+      }
+      resolve();
+      return;
+    }
+    const works = tx.objectStore('works');
+    let newer = null;
+    const read = works.get([record.owner, record.id]);
+    read.onsuccess = () => {
+      const stored = read.result;
+      // Another window stored a later revision: leave it, and say so here.
+      if (stored && Number(stored.revision) > (record.revision ?? 0)) {
+        newer = stored;
+        tx.abort();
+        return;
+      }
+      works.put(parts.card);
+      tx.objectStore('bodies').put(parts.body);
+    };
+    tx.oncomplete = () => {
+      record.revision = parts.card.revision;
+      delete record.unsaved;
+      if (latest()) status('Saved locally');
+      resolve();
+    };
+    let ended = false;
+    // A failed request raises error and then abort; report once.
+    tx.onerror = tx.onabort = () => {
+      if (ended) return;
+      ended = true;
+      if (newer) {
+        // The stored card, until this window reads the work again.
+        record.conflicted = newer;
+        status('Changed in another window', true);
+        providers.conflict(record, newer);
+      } else {
+        // The edits live on in memory, and the next save tries again.
+        record.unsaved = true;
+        if (latest()) {
+          status('Export to save', true);
+          toast('Device storage is full or unavailable. Export your project to keep a copy.');
+        }
+      }
+      resolve();
+    };
+  });
+}
+
+// Stores a new record (revision 1) whose work is record.data; rejects when it cannot.
+export function storeWork(record) {
+  describeNow(record);
+  if (!store.db) return Promise.resolve();
+  const { card, body } = storedParts(record, record.data, packer);
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction(['works', 'bodies'], 'readwrite');
+    tx.objectStore('works').put(card);
+    tx.objectStore('bodies').put(body);
+    tx.oncomplete = () => {
+      record.revision = card.revision;
+      resolve();
+    };
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error('The write was cancelled.'));
+  });
+}
+
+function readParts(record) {
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction(['works', 'bodies'], 'readonly');
+    const key = [record.owner, record.id];
+    const card = tx.objectStore('works').get(key);
+    const body = tx.objectStore('bodies').get(key);
+    tx.oncomplete = () => resolve({ card: card.result, body: body.result });
+    tx.onerror = tx.onabort = () => reject(tx.error ?? new Error('The work could not be read.'));
+  });
+}
+
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Runs a step-wise job a few milliseconds at a time, so the page stays responsive.
+async function inSteps(steps) {
+  for (;;) {
+    const end = performance.now() + STEP_BUDGET;
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+      if (performance.now() >= end) break;
+    }
+    await pause();
+  }
+}
+
+// The stored work of a record, as stored now (another window may have saved it
+// since this one listed it). Without a database, the work kept in memory.
+export async function loadWork(record) {
+  // Edits that storage refused are newer than anything stored.
+  if (record.unsaved && record.data) return record.data;
+  if (!store.db) {
+    if (!record.data) throw new Error('The work is not in memory.');
+    return record.data;
+  }
+  const { card, body } = await readParts(record);
+  if (!card || !body) throw new Error('The work is not stored.');
+  const project = await inSteps(unpacking(body, packer));
+  record.revision = Number(card.revision) || 0;
+  record.conflicted = false;
+  record.data = project;
+  return project;
+}
+
+// The first frame of a stored work, for drawing its cover.
+export async function readFirstFrame(record) {
+  const { body } = await readParts(record);
+  return firstFrame(body);
+}
+
+// Adds fields to a stored card, unless the work was saved again meanwhile.
+export function storeCard(record, fields) {
+  if (!store.db) return Promise.resolve();
+  return new Promise((resolve) => {
+    const tx = store.db.transaction('works', 'readwrite');
+    const works = tx.objectStore('works');
+    const read = works.get([record.owner, record.id]);
+    read.onsuccess = () => {
+      const stored = read.result;
+      if (stored && stored.revision === record.revision) works.put({ ...stored, ...fields });
+    };
+    tx.oncomplete = tx.onerror = tx.onabort = () => resolve();
+  });
+}
+
+// Only the open work keeps its document in memory; the rest are cards.
+export function keepOnlyOpen(open) {
+  for (const record of store.library) if (record !== open && store.db && !record.unsaved) delete record.data;
+}
+
+export function wireSaving() {
+  // What the maker did is stored before the page goes away or moves on.
+  onLeave(['hidden', 'pagehide', 'navigate'], () => {
+    flushSaves();
+  });
+}

@@ -1,0 +1,151 @@
+// Nothing the maker did is lost to storage: a full disk in the middle of a save,
+// two windows editing one work, and damaged records an older page left behind.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  withStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, titled,
+} from './helper.mjs';
+
+function scene(id, name, fields = {}) {
+  return { id, name, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]], ...fields };
+}
+
+const ferry = { format: 'ovalune', version: 1, mode: 'story', title: 'Night Ferry', scenes: [scene('a', 'Pier', { dialogue: 'Fog.' })] };
+
+const manuscript = (page) => page.locator('#manuscript');
+const stored = async (page) => workRows(await readDatabase(page)).map((row) => row.value);
+
+// Makes every write of a work's body fail, as a full disk does, while window.diskFull is set.
+function fullDisk(page) {
+  return page.addInitScript(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      if (window.diskFull && this.name === 'bodies') this.transaction.abort();
+      return request;
+    };
+  });
+}
+
+test('a disk that fills up during a save keeps the work in memory and the stored copy whole', async (t) => {
+  await withStudio(t, { beforeLoad: fullDisk }, async ({ page }) => {
+    await started(page);
+    await enterHome(page);
+    await importWork(page, ferry);
+    await page.locator('#writeTab').click();
+    await manuscript(page).fill('Fog over the water.');
+    const before = await storedRecord(page, (d) => d.scenes[0].dialogue === 'Fog over the water.', 'first edit');
+
+    await page.evaluate(() => { window.diskFull = true; });
+    await manuscript(page).fill('Fog over the water. A bell rings.');
+    await page.locator('#saved', { hasText: 'Export to save' }).waitFor();
+    assert.equal((await notice(page)).text, 'Device storage is full or unavailable. Export your project to keep a copy.');
+    assert.deepEqual((await stored(page)).find((r) => r.id === before.id), before, 'the stored version is intact');
+
+    // Home shows the work as it is in memory; opening it again keeps the edit,
+    // and storage, with room again, takes it.
+    await page.locator('#projectName').click();
+    await page.getByRole('textbox', { name: 'Rename project' }).fill('Night Ferry, unsaved');
+    await page.getByRole('textbox', { name: 'Rename project' }).press('Enter');
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    await page.locator('.work-card', { hasText: 'Night Ferry, unsaved' }).waitFor();
+    assert.deepEqual((await stored(page)).find((r) => r.id === before.id), before, 'still intact');
+    await page.evaluate(() => { window.diskFull = false; });
+    await page.locator('.work-card', { hasText: 'Night Ferry, unsaved' }).click();
+    assert.equal(await manuscript(page).inputValue(), 'Fog over the water. A bell rings.');
+    await storedRecord(page, (d) => d.scenes[0].dialogue === 'Fog over the water. A bell rings.', 'the refused edit, stored later');
+  });
+});
+
+test('two windows of one work never write over each other\'s newer edits', async (t) => {
+  await withStudio(t, {}, async ({ page, context }) => {
+    await started(page);
+    await enterHome(page);
+    await importWork(page, ferry);
+    await page.getByRole('button', { name: 'Return to home' }).click();
+
+    const other = await context.newPage();
+    await other.goto(page.url());
+    await started(other);
+    await other.getByRole('button', { name: 'Continue on this device' }).click();
+    await other.locator('.work-card', { hasText: 'Night Ferry' }).click();
+    await other.locator('#writingPanel').waitFor();
+
+    // The first window adds a scene; the second, opened earlier, types once.
+    await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
+    await page.locator('#writeNext').click();
+    await page.getByRole('textbox', { name: 'New scene' }).fill('Lighthouse');
+    await page.getByRole('textbox', { name: 'New scene' }).press('Enter');
+    await storedRecord(page, (d) => d.scenes.length === 2, 'the added scene');
+
+    await manuscript(other).fill('Fog, and a second voice.');
+    const question = other.getByRole('dialog');
+    await question.getByRole('heading', { name: 'Changed in another window' }).waitFor();
+    assert.equal((await stored(page))[0].data.scenes.length, 2, 'the newer scene is still stored');
+    await question.getByRole('button', { name: 'Keep mine as a copy' }).click();
+    const copy = await storedRecord(other, (d) => d.scenes[0].dialogue === 'Fog, and a second voice.', 'the copy', titled('Night Ferry (copy)'));
+    assert.equal(copy.data.scenes.length, 1);
+    const original = (await stored(page)).find((r) => r.data.title === 'Night Ferry');
+    assert.deepEqual(original.data.scenes.map((s) => s.name), ['Pier', 'Lighthouse']);
+
+    // A window behind can also take the newer version and go on from it.
+    await page.locator('#manuscript').fill('Both windows agree now.');
+    await storedRecord(page, (d) => d.scenes.some((s) => s.dialogue === 'Both windows agree now.'), 'the first window again', titled('Night Ferry'));
+    await other.getByRole('button', { name: 'Return to home' }).click();
+    await other.locator('.work-card').filter({ has: other.locator('strong', { hasText: /^Night Ferry$/ }) }).click();
+    await other.locator('#writingPanel').waitFor();
+    await page.locator('#manuscript').fill('Both windows agree now, and more.');
+    await storedRecord(page, (d) => d.scenes.some((s) => s.dialogue.endsWith('and more.')), 'a later edit', titled('Night Ferry'));
+    await manuscript(other).fill('The other window again.');
+    await other.getByRole('dialog').getByRole('button', { name: 'Show the newer version' }).click();
+    // The newer version is read from storage, then shown: the first window wrote
+    // into its second scene.
+    await other.locator('#sceneCount', { hasText: '2' }).waitFor();
+    assert.equal(await manuscript(other).inputValue(), 'Fog.');
+    await other.locator('#nextPage').click();
+    assert.equal(await manuscript(other).inputValue(), 'Both windows agree now, and more.');
+    await other.close();
+  });
+});
+
+// Writes a library the way the previous version of the page stored it, before
+// the studio's scripts run: whole records in the store "library" of version 2.
+function seedVersion2(records) {
+  return (page) => page.addInitScript((rows) => {
+    if (sessionStorage.getItem('__v2seeded')) return;
+    sessionStorage.setItem('__v2seeded', '1');
+    const request = indexedDB.open('ovalune-studio', 2);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const library = db.createObjectStore('library', { keyPath: ['owner', 'id'] });
+      library.createIndex('owner', 'owner', { unique: false });
+      db.createObjectStore('profiles');
+      for (const row of rows) library.put(row);
+    };
+    request.onsuccess = () => request.result.close();
+  }, records);
+}
+
+test('damaged records of an older library are named and left alone; the rest open as always', async (t) => {
+  const good = { owner: 'device', id: 'good', updated: 3000, published: false, data: ferry };
+  const damaged = [
+    { owner: 'device', id: 'null', updated: Date.UTC(2026, 4, 2), published: false, data: null },
+    { owner: 'device', id: 'bare', updated: 2000, published: false, data: { format: 'ovalune', version: 1, mode: 'story', title: 'Torn Map' } },
+  ];
+  await withStudio(t, { beforeLoad: seedVersion2([good, ...damaged]) }, async ({ page }) => {
+    await started(page);
+    await enterHome(page);
+    await page.locator('.work-card', { hasText: 'Night Ferry' }).waitFor();
+    assert.equal(await page.locator('.work-card').count(), 1);
+    assert.match((await notice(page)).text, /^2 works could not be read and were left as stored: “Torn Map” and the work saved on .+\.$/);
+
+    const db = await readDatabase(page);
+    assert.equal(db.version, 3);
+    const byId = (a, b) => a.id.localeCompare(b.id);
+    assert.deepEqual(db.stores.library.map((row) => row.value).sort(byId), [...damaged].sort(byId), 'the damaged records are untouched');
+    assert.deepEqual(workRows(db).map((row) => [row.value.id, row.value.data]), [['good', ferry]]);
+
+    await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
+    assert.equal(await manuscript(page).inputValue(), 'Fog.');
+  });
+});

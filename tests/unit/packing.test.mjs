@@ -1,0 +1,99 @@
+// A work packed for device storage and put together again: nothing changes on
+// the way, and packing again re-serialises only the frames that changed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createPacker, unpack, unpacking } from '../../studio/src/document/packing.js';
+
+const stroke = (x) => ({ layer: 'ink', tool: 'brush', color: '#252337', size: 6, points: [[x, 1], [x + 1, 2]] });
+const picture = (n) => ({ src: `data:image/png;base64,${'A'.repeat(n)}`, ms: 80 });
+
+function work() {
+  return {
+    format: 'ovalune', version: 1, mode: 'animation', title: 'Packed', videoFormat: 'series',
+    characters: [{ id: 'c', name: 'Mei', portrait: '' }],
+    scenes: [
+      { id: 'a', name: 'One', frames: [[stroke(1), stroke(2)], []], frameMedia: [picture(4), null], paper: '#fff9ef', fps: 8 },
+      { id: 'b', name: 'Two', frames: [[stroke(3)]], paper: '#000000', fps: 4, extra: { kept: [1, 2] } },
+    ],
+  };
+}
+
+test('a packed work comes back equal, with its keys in their order', () => {
+  const cases = [
+    ['frames and pictures', work()],
+    ['a scene whose pictures are null', { ...work(), scenes: [{ ...work().scenes[1], frameMedia: null }] }],
+    ['an empty frame only', { ...work(), scenes: [{ id: 'x', name: 'X', frames: [[]] }] }],
+  ];
+  for (const [name, doc] of cases) {
+    const back = unpack(createPacker().pack(doc));
+    assert.deepEqual(back, doc, name);
+    assert.equal(JSON.stringify(back), JSON.stringify(doc), `${name}: same text`);
+  }
+});
+
+test('packing again serialises only the frames that changed since', () => {
+  const doc = work();
+  const packer = createPacker();
+  const calls = [];
+  const real = JSON.stringify;
+  const first = packer.pack(doc);
+  JSON.stringify = (value, ...rest) => {
+    if (Array.isArray(value)) calls.push(value);
+    return real(value, ...rest);
+  };
+  try {
+    const frame = doc.scenes[0].frames[0];
+    assert.equal(packer.pack(doc).frames[0][0], first.frames[0][0]);
+    assert.deepEqual(calls, [], 'nothing changed, no frame serialised');
+
+    const cases = [
+      ['a stroke appended', () => frame.push(stroke(9)), 3],
+      ['undone', () => frame.pop(), 2],
+      ['a different stroke in its place', () => frame.push(stroke(7)), 3],
+    ];
+    for (const [name, change, length] of cases) {
+      calls.length = 0;
+      change();
+      const packed = packer.pack(doc);
+      assert.deepEqual(calls, [frame], `${name}: only that frame`);
+      assert.equal(JSON.parse(packed.frames[0][0]).length, length, name);
+      assert.deepEqual(unpack(packed), doc, name);
+    }
+  } finally {
+    JSON.stringify = real;
+  }
+});
+
+test('frames read back keep their text, so the first save after opening is cheap', () => {
+  const stored = createPacker().pack(work());
+  const packer = createPacker();
+  const steps = unpacking(stored, packer);
+  let count = 0;
+  let step;
+  while (!(step = steps.next()).done) count += 1;
+  assert.ok(count >= 3, 'one step per frame at least');
+  const real = JSON.stringify;
+  let framesSerialised = 0;
+  JSON.stringify = (value, ...rest) => {
+    if (Array.isArray(value)) framesSerialised += 1;
+    return real(value, ...rest);
+  };
+  try {
+    packer.pack(step.value);
+  } finally {
+    JSON.stringify = real;
+  }
+  assert.equal(framesSerialised, 0);
+});
+
+test('stored parts that do not fit together are refused', () => {
+  const good = createPacker().pack(work());
+  const cases = [
+    ['nothing', null],
+    ['no head', { ...good, head: undefined }],
+    ['a scene too few', { ...good, frames: good.frames.slice(1) }],
+    ['frames of a scene missing', { ...good, frames: [good.frames[0], null] }],
+    ['a head that is not JSON', { ...good, head: '{"scenes":' }],
+  ];
+  for (const [name, body] of cases) assert.throws(() => unpack(body), undefined, name);
+});
