@@ -217,6 +217,27 @@ export function workRows(db) {
   });
 }
 
+/**
+ * Before the studio's scripts run (once per browser profile), writes a library
+ * the way the previous version of the page stored it: whole records in the
+ * store "library" of database version 2. The studio's own opening waits behind it.
+ */
+export function seedVersion2(records) {
+  return (page) => page.addInitScript((rows) => {
+    if (sessionStorage.getItem('__v2seeded')) return;
+    sessionStorage.setItem('__v2seeded', '1');
+    const request = indexedDB.open('ovalune-studio', 2);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const library = db.createObjectStore('library', { keyPath: ['owner', 'id'] });
+      library.createIndex('owner', 'owner', { unique: false });
+      db.createObjectStore('profiles');
+      for (const row of rows) library.put(row);
+    };
+    request.onsuccess = () => request.result.close();
+  }, records);
+}
+
 /** Every record of the library as stored now, newest first. */
 export async function storedLibrary(page) {
   return workRows(await readDatabase(page)).map((row) => row.value).sort((a, b) => b.updated - a.updated);

@@ -3,7 +3,7 @@
 // without IndexedDB, and a new record the database refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readDatabase, notice, picturePixels, workRows } from './helper.mjs';
+import { withStudio, started, enterHome, readDatabase, notice, picturePixels, workRows, seedVersion2 } from './helper.mjs';
 
 function scene(id, name, extra = {}) {
   return { id, name, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]], ...extra };
@@ -22,24 +22,6 @@ const seeded = [
   { id: 'd', updated: 2000, data: work('Blank Page', 'story', [scene('b1', 'Opening scene')]) },
   { id: 'e', updated: 4000, data: work('Red Line', 'story', [scene('r1', 'One', { frames: [[redBand]] }), scene('r2', 'Two'), scene('r3', 'Three')]) },
 ].map((record) => ({ owner: 'device', published: false, ...record }));
-
-// Writes guest records into the studio's database before its scripts run, once
-// per browser profile; the studio's own opening waits behind this one.
-function seedLibrary(records) {
-  return (page) => page.addInitScript((rows) => {
-    if (sessionStorage.getItem('__librarySeeded')) return;
-    sessionStorage.setItem('__librarySeeded', '1');
-    const request = indexedDB.open('ovalune-studio', 2);
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      const library = db.createObjectStore('library', { keyPath: ['owner', 'id'] });
-      library.createIndex('owner', 'owner', { unique: false });
-      db.createObjectStore('profiles');
-      for (const row of rows) library.put(row);
-    };
-    request.onsuccess = () => request.result.close();
-  }, records);
-}
 
 // The cards of the works grid on show, as a person reads them.
 function cards(page) {
@@ -62,7 +44,7 @@ async function libraryRows(page) {
 }
 
 test('Home and the shelves show the library newest first with covers and statistics', async (t) => {
-  await withStudio(t, { beforeLoad: seedLibrary(seeded) }, async ({ page }) => {
+  await withStudio(t, { beforeLoad: seedVersion2(seeded) }, async ({ page }) => {
     await started(page);
     await enterHome(page);
 
@@ -109,7 +91,7 @@ test('a work whose frame picture cannot be decoded stays closed', async (t) => {
       frameMedia: [null, { src: 'data:image/png;base64,AAAA', ms: 100 }],
     })]),
   };
-  await withStudio(t, { beforeLoad: seedLibrary([broken]) }, async ({ page }) => {
+  await withStudio(t, { beforeLoad: seedVersion2([broken]) }, async ({ page }) => {
     await started(page);
     await enterHome(page);
     await page.getByRole('button', { name: /Broken Reel/ }).click();

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  withStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, titled,
+  withStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, titled, seedVersion2,
 } from './helper.mjs';
 
 function scene(id, name, fields = {}) {
@@ -107,24 +107,6 @@ test('two windows of one work never write over each other\'s newer edits', async
     await other.close();
   });
 });
-
-// Writes a library the way the previous version of the page stored it, before
-// the studio's scripts run: whole records in the store "library" of version 2.
-function seedVersion2(records) {
-  return (page) => page.addInitScript((rows) => {
-    if (sessionStorage.getItem('__v2seeded')) return;
-    sessionStorage.setItem('__v2seeded', '1');
-    const request = indexedDB.open('ovalune-studio', 2);
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      const library = db.createObjectStore('library', { keyPath: ['owner', 'id'] });
-      library.createIndex('owner', 'owner', { unique: false });
-      db.createObjectStore('profiles');
-      for (const row of rows) library.put(row);
-    };
-    request.onsuccess = () => request.result.close();
-  }, records);
-}
 
 test('damaged records of an older library are named and left alone; the rest open as always', async (t) => {
   const good = { owner: 'device', id: 'good', updated: 3000, published: false, data: ferry };
