@@ -2,6 +2,7 @@
 // launcher does, with a fresh profile per call. Records every request the
 // page makes besides loading itself; the page alone should make none.
 import { mkdtempSync, rmSync, existsSync, mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -28,10 +29,12 @@ const chromiumArgs = [
  *    'paused' also stops it, so page timers run only through page.clock.runFor
  *  - reducedMotion: 'reduce' | 'no-preference'
  *  - viewport: { width, height }
+ *  - profile: an existing profile folder to use again (it is then kept on close)
  */
 export async function openStudio(options = {}) {
   if (!existsSync(pagePath)) throw new Error(`${pagePath} is missing: build first (cmake --build build)`);
-  const profile = mkdtempSync(join(tmpdir(), 'ovalune-profile-'));
+  const ownProfile = !options.profile;
+  const profile = options.profile ?? mkdtempSync(join(tmpdir(), 'ovalune-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -77,9 +80,21 @@ export async function openStudio(options = {}) {
       await page.screenshot({ path: file });
       return file;
     },
+    profile,
+    // Ends the browser at once, as a crash or a power cut does: no page events run.
+    kill() {
+      const pids = execFileSync('pgrep', ['-f', '--', `--user-data-dir=${profile}`]).toString().split('\n').filter(Boolean);
+      for (const pid of pids) {
+        try {
+          process.kill(Number(pid), 'SIGKILL');
+        } catch {
+          // Gone already.
+        }
+      }
+    },
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      if (ownProfile) rmSync(profile, { recursive: true, force: true });
     },
   };
 }

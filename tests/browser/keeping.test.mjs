@@ -2,8 +2,12 @@
 // two windows editing one work, and damaged records an older page left behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import {
-  withStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, titled, seedVersion2,
+  withStudio, openStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, storedLibrary,
+  titled, seedVersion2,
 } from './helper.mjs';
 
 function scene(id, name, fields = {}) {
@@ -130,4 +134,79 @@ test('damaged records of an older library are named and left alone; the rest ope
     await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
     assert.equal(await manuscript(page).inputValue(), 'Fog.');
   });
+});
+
+// A story of about 5 MB: one scene whose first frame is empty, and many frames
+// of long strokes behind it.
+function bigStory() {
+  const line = (i) => ({
+    layer: 'ink', tool: 'brush', color: '#252337', size: 6,
+    points: Array.from({ length: 40 }, (_, k) => [(i * 7 + k * 13) % 960, (i * 11 + k * 5) % 540]),
+  });
+  const frames = [[], ...Array.from({ length: 120 }, (_, f) => Array.from({ length: 90 }, (_, i) => line(f * 90 + i)))];
+  return { ...ferry, title: 'Heavy Ferry', scenes: [scene('a', 'Pier', { frames })] };
+}
+
+// Each edit draws one stroke on the first frame, then writes its number in the
+// Dialogue box: edit k leaves k strokes and the text "Edit k". A stored state
+// is whole when it is one save's: the text of edit m with m or m + 1 strokes.
+test('the browser killed at any moment of editing keeps a whole, recent state', async () => {
+  // A profile of the test's own, so closing a killed browser keeps it for the next start.
+  const profile = mkdtempSync(join(tmpdir(), 'ovalune-profile-'));
+  const studio = await openStudio({ profile });
+  let current = studio;
+  try {
+    await started(studio.page);
+    await enterHome(studio.page);
+    await importWork(studio.page, bigStory());
+    let done = 0;
+    for (let round = 0; round < 3; round += 1) {
+      const { page } = current;
+      const art = await page.locator('#art').boundingBox();
+      const times = [];
+      const edits = 3 + round;
+      for (let k = 0; k < edits; k += 1) {
+        const n = done + k + 1;
+        const y = art.y + 20 + (n % 20) * (art.height - 40) / 20;
+        await page.mouse.move(art.x + 30, y);
+        await page.mouse.down();
+        await page.mouse.move(art.x + art.width - 30, y, { steps: 4 });
+        await page.mouse.up();
+        await page.locator('#dialogue').fill(`Edit ${n}`);
+        times.push(Date.now());
+        await page.waitForTimeout(150 + ((round * 137 + k * 61) % 400));
+      }
+      const killedAt = Date.now();
+      current.kill();
+      await current.close().catch(() => {});
+      done += edits;
+
+      current = await openStudio({ profile });
+      // The page opens its storage (recovered after the crash) before it is read here.
+      await started(current.page);
+      const record = (await storedLibrary(current.page)).find((r) => r.data.title === 'Heavy Ferry');
+      const strokes = record.data.scenes[0].frames[0].length;
+      const text = record.data.scenes[0].dialogue;
+      const m = Number(/^Edit (\d+)$/.exec(text)?.[1] ?? 0);
+      assert.ok(strokes === m || strokes === m + 1, `round ${round}: a whole state (${strokes} strokes, "${text}")`);
+      const settled = times.filter((at) => at < killedAt - 1000).length + done - edits;
+      assert.ok(m >= settled, `round ${round}: every edit older than a second is kept (${m} of ${settled})`);
+      assert.equal(record.data.scenes[0].frames.length, 121, `round ${round}: the other frames are whole`);
+
+      // Go on editing from what was kept.
+      await current.page.getByRole('button', { name: 'Continue on this device' }).click();
+      await current.page.locator('.work-card', { hasText: 'Heavy Ferry' }).click();
+      await current.page.locator('#studioTab').click();
+      await current.page.locator('#art').waitFor();
+      done = m;
+      if (strokes > m) {
+        // Text and stroke of the last edit again, so edit numbers and strokes stay in step.
+        await current.page.locator('#dialogue').fill(`Edit ${strokes}`);
+        done = strokes;
+      }
+    }
+  } finally {
+    await current.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  }
 });

@@ -17,6 +17,10 @@ const STEP_BUDGET = 24;
 
 const packer = createPacker();
 
+// A write counts as stored only once it is on the disk: the browser otherwise
+// keeps recent writes in memory for a while, and a crash would take them.
+const onDisk = { durability: 'strict' };
+
 // The record with changes not yet written, and when the first of them came.
 let dirty = null;
 let firstChange = 0;
@@ -82,7 +86,7 @@ function writeRecord(record, serial) {
     try {
       describeNow(record);
       parts = storedParts(record, record.data, packer);
-      tx = store.db.transaction(['works', 'bodies'], 'readwrite');
+      tx = store.db.transaction(['works', 'bodies'], 'readwrite', onDisk);
     } catch {
       if (tx) try { tx.abort(); } catch { /* already finished */ }
       if (latest()) {
@@ -141,7 +145,7 @@ export function storeWork(record) {
   if (!store.db) return Promise.resolve();
   const { card, body } = storedParts(record, record.data, packer);
   return new Promise((resolve, reject) => {
-    const tx = store.db.transaction(['works', 'bodies'], 'readwrite');
+    const tx = store.db.transaction(['works', 'bodies'], 'readwrite', onDisk);
     tx.objectStore('works').put(card);
     tx.objectStore('bodies').put(body);
     tx.oncomplete = () => {

@@ -181,7 +181,8 @@ export function queryStore(name, action, fallback) {
 export function writeStore(name, action) {
   if (!store.db) return Promise.resolve();
   return new Promise((resolve, reject) => {
-    const tx = store.db.transaction(name, 'readwrite');
+    // Profiles and new works count as stored only once they are on the disk.
+    const tx = store.db.transaction(name, 'readwrite', { durability: 'strict' });
     tx.oncomplete = () => resolve();
     tx.onerror = (event) => reject(tx.error ?? event.target.error);
     tx.onabort = () => reject(tx.error ?? new Error('The write was cancelled.'));
