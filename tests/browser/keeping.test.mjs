@@ -133,6 +133,7 @@ test('damaged records of an older library are named and left alone; the rest ope
 
     await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
     assert.equal(await manuscript(page).inputValue(), 'Fog.');
+    assert.equal(await page.locator('#saved').textContent(), 'Saved locally', 'a work opens as stored');
   });
 });
 

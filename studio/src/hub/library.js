@@ -41,7 +41,9 @@ export async function editWork(record, writing = record.mode !== 'animation') {
   resetProject(project);
   navigate('Editor');
   setMap(false, writing && project.mode !== 'animation');
-  // Edits that storage refused before are offered to it again.
+  // The work shows as stored; edits that storage refused before are offered to it again.
+  if (store.db) status('Saved locally');
+  else status('Export to save', true);
   if (record.unsaved) save();
   return true;
 }
