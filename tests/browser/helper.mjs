@@ -217,16 +217,28 @@ export function solidPng(page, color, width, height) {
 
 /**
  * The works of a database read by readDatabase, as whole records { key, value:
- * { owner, id, updated, published, revision, data } }: each work's card joined
- * with its stored body, put together again.
+ * { owner, id, updated, published, revision, data } }: each work's card with its
+ * stored parts put together again (data null when they do not fit).
  */
 export function workRows(db) {
   if (!db) return [];
-  const bodies = new Map((db.stores.bodies ?? []).map(({ key, value }) => [JSON.stringify(key), value]));
+  const parts = new Map();
+  for (const { value } of db.stores.parts ?? []) {
+    const key = JSON.stringify([value.owner, value.id]);
+    if (!parts.has(key)) parts.set(key, new Map());
+    parts.get(key).set(value.path, value);
+  }
   return (db.stores.works ?? []).map(({ key, value }) => {
-    const body = bodies.get(JSON.stringify(key));
+    const stored = parts.get(JSON.stringify(key)) ?? new Map();
+    const root = stored.get('');
+    let data = null;
+    try {
+      data = unpack({ head: root.head, parts: new Map(root.paths.map((path) => [path, stored.get(path).text])) });
+    } catch {
+      // Shown as null: the test says what it expected.
+    }
     const { owner, id, updated, published, revision, pendingTransfer } = value;
-    const record = { owner, id, updated, published, revision, data: body ? unpack(body) : null };
+    const record = { owner, id, updated, published, revision, data };
     if (pendingTransfer) record.pendingTransfer = pendingTransfer;
     return { key, value: record };
   });

@@ -25,7 +25,7 @@ function fullDisk(page) {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (...args) {
       const request = put.apply(this, args);
-      if (window.diskFull && this.name === 'bodies') this.transaction.abort();
+      if (window.diskFull && this.name === 'parts') this.transaction.abort();
       return request;
     };
   });
@@ -56,6 +56,7 @@ test('a disk that fills up during a save keeps the work in memory and the stored
     assert.deepEqual((await stored(page)).find((r) => r.id === before.id), before, 'still intact');
     await page.evaluate(() => { window.diskFull = false; });
     await page.locator('.work-card', { hasText: 'Night Ferry, unsaved' }).click();
+    await page.waitForFunction(() => document.body.dataset.screen === 'editor');
     assert.equal(await manuscript(page).inputValue(), 'Fog over the water. A bell rings.');
     await storedRecord(page, (d) => d.scenes[0].dialogue === 'Fog over the water. A bell rings.', 'the refused edit, stored later');
   });
@@ -132,6 +133,7 @@ test('damaged records of an older library are named and left alone; the rest ope
     assert.deepEqual(workRows(db).map((row) => [row.value.id, row.value.data]), [['good', ferry]]);
 
     await page.locator('.work-card', { hasText: 'Night Ferry' }).click();
+    await page.waitForFunction(() => document.body.dataset.screen === 'editor');
     assert.equal(await manuscript(page).inputValue(), 'Fog.');
     assert.equal(await page.locator('#saved').textContent(), 'Saved locally', 'a work opens as stored');
   });

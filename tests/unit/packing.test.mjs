@@ -13,7 +13,7 @@ function work() {
     characters: [{ id: 'c', name: 'Mei', portrait: '' }],
     scenes: [
       { id: 'a', name: 'One', frames: [[stroke(1), stroke(2)], []], frameMedia: [picture(4), null], paper: '#fff9ef', fps: 8 },
-      { id: 'b', name: 'Two', frames: [[stroke(3)]], paper: '#000000', fps: 4, extra: { kept: [1, 2] } },
+      { id: 'b', name: 'Two', frames: [[stroke(3)]], paper: '#000000', fps: 4, bg: `data:image/jpeg;base64,${'B'.repeat(5000)}`, extra: { 'a/b~c': 'x'.repeat(4100), kept: [1, 2] } },
     ],
   };
 }
@@ -43,7 +43,11 @@ test('packing again serialises only the frames that changed since', () => {
   };
   try {
     const frame = doc.scenes[0].frames[0];
-    assert.equal(packer.pack(doc).frames[0][0], first.frames[0][0]);
+    assert.equal(packer.pack(doc).parts.get('scenes/0/frames/0'), first.parts.get('scenes/0/frames/0'));
+    assert.deepEqual([...first.parts.keys()], [
+      'scenes/0/frames/0', 'scenes/0/frames/1', 'scenes/0/frameMedia/0',
+      'scenes/1/frames/0', 'scenes/1/bg', 'scenes/1/extra/a~1b~0c',
+    ], 'frames, pictures and long texts are parts; short texts stay in the head');
     assert.deepEqual(calls, [], 'nothing changed, no frame serialised');
 
     const cases = [
@@ -56,7 +60,7 @@ test('packing again serialises only the frames that changed since', () => {
       change();
       const packed = packer.pack(doc);
       assert.deepEqual(calls, [frame], `${name}: only that frame`);
-      assert.equal(JSON.parse(packed.frames[0][0]).length, length, name);
+      assert.equal(JSON.parse(packed.parts.get('scenes/0/frames/0')).length, length, name);
       assert.deepEqual(unpack(packed), doc, name);
     }
   } finally {
@@ -88,11 +92,13 @@ test('frames read back keep their text, so the first save after opening is cheap
 
 test('stored parts that do not fit together are refused', () => {
   const good = createPacker().pack(work());
+  const without = (path) => new Map([...good.parts].filter(([p]) => p !== path));
   const cases = [
     ['nothing', null],
     ['no head', { ...good, head: undefined }],
-    ['a scene too few', { ...good, frames: good.frames.slice(1) }],
-    ['frames of a scene missing', { ...good, frames: [good.frames[0], null] }],
+    ['a frame lost', { ...good, parts: without('scenes/1/frames/0') }],
+    ['a part the head has no place for', { ...good, parts: new Map([...good.parts, ['scenes/7/frames/0', '[]']]) }],
+    ['a part where the head holds something else', { ...good, parts: new Map([...good.parts, ['title', '"x"']]) }],
     ['a head that is not JSON', { ...good, head: '{"scenes":' }],
   ];
   for (const [name, body] of cases) assert.throws(() => unpack(body), undefined, name);

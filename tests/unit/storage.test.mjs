@@ -33,6 +33,8 @@ const seen = {
   },
 };
 globalThis.seen = seen;
+// Key ranges as plain data: the stand-in databases below only record them.
+globalThis.IDBKeyRange = { bound: (lower, upper, lowerOpen = false) => ({ lower, upper, lowerOpen }) };
 globalThis.localStorage = memoryStorage();
 globalThis.sessionStorage = memoryStorage({ 'ovalune.dev': 'on' });
 const storage = await import('../../studio/src/shell/storage.js');
@@ -182,8 +184,9 @@ function manualDatabase() {
     transactions,
     transaction(names) {
       const tx = {
-        names, puts: [], gets: [],
+        names, puts: [], gets: [], deletes: [],
         objectStore: (name) => ({
+          delete: (key) => tx.deletes.push({ name, key }),
           get(key) {
             const request = {};
             tx.gets.push({ name, key, request });
@@ -224,21 +227,26 @@ test('edits close together are written once, and only the latest outcome reports
     const flushed = saving.flushSaves();
     await Promise.resolve();
     const [tx] = db.transactions;
-    assert.deepEqual(tx.names, ['works', 'bodies']);
+    assert.deepEqual(tx.names, ['works', 'parts']);
     answer(tx, { revision: 2 });
-    assert.deepEqual(tx.puts.map((p) => [p.name, p.value.revision]), [['works', 3], ['bodies', 3]]);
+    // Parts written by no one known here are replaced whole: the head, then the frame.
+    assert.deepEqual(tx.puts.map((p) => [p.name, p.value.revision ?? p.value.path]),
+      [['works', 3], ['parts', ''], ['parts', 'scenes/0/frames/0']]);
     assert.equal(tx.puts[0].value.title, 'Working copy');
-    assert.equal(typeof tx.puts[1].value.head, 'string');
+    assert.equal(tx.deletes.length, 1);
     tx.oncomplete();
     await flushed;
     assert.equal(db.transactions.length, 1);
     assert.equal(store.currentWork.revision, 3);
     assert.deepEqual(seen.statuses, [['Saving…', false], ['Saving…', false], ['Saving…', false], ['Saved locally', false]]);
 
+    // The next save writes only what changed since: the head, not the frame.
     saving.save();
     const failing = saving.flushSaves();
     await Promise.resolve();
     answer(db.transactions[1], { revision: 3 });
+    assert.deepEqual(db.transactions[1].puts.map((p) => p.value.path ?? p.name), ['works', '']);
+    assert.deepEqual(db.transactions[1].deletes, []);
     db.transactions[1].onerror();
     db.transactions[1].onabort();
     await failing;

@@ -1,11 +1,18 @@
-// A work as device storage keeps it: the document without its frames (the head),
-// and every frame's strokes and picture as JSON text of its own. An edit then
-// serialises only the frames it changed, and opening parses a long animation a
-// few frames at a time. Pure, so node tests it directly.
+// A work as device storage keeps it: the document's small rest (the head) and
+// its big pieces as parts of their own, each JSON text under its path: every
+// frame's strokes, every frame picture, and every long text (painted
+// backgrounds, portraits, soundtracks). An edit then serialises and stores only
+// the parts it changed, and opening reads a long animation a few parts at a
+// time. Pure, so node tests it directly.
 
-// Stands in the head for a scene's frames and frame pictures, so their key keeps
-// its place in the scene when the work is put together again.
-const HOLE = 0;
+// Texts at least this long (in UTF-16 units) are kept as parts of their own.
+const LONG_TEXT = 4096;
+
+const isObject = (v) => typeof v === 'object' && v !== null;
+
+// Keys join into paths as in a JSON pointer, so a key holding "/" stays one key.
+const escapeKey = (key) => key.replaceAll('~', '~0').replaceAll('/', '~1');
+const unescapeKey = (key) => key.replaceAll('~1', '/').replaceAll('~0', '~');
 
 /**
  * Keeps the text of every frame it has serialised or read, so packing a work
@@ -16,8 +23,10 @@ const HOLE = 0;
 export function createPacker() {
   // strokes array -> { length, last, text }
   const frameTexts = new WeakMap();
-  // frame picture entry -> { src, ms, text }
+  // frame picture entry -> { src, ms, keys, text }
   const mediaTexts = new WeakMap();
+  // long string -> its JSON text, kept for the texts of the last pack only
+  let longTexts = new Map();
 
   function frameText(frame) {
     const kept = frameTexts.get(frame);
@@ -29,103 +38,127 @@ export function createPacker() {
   }
 
   function mediaText(media) {
-    if (media === null || typeof media !== 'object') return JSON.stringify(media ?? null);
     const kept = mediaTexts.get(media);
-    if (kept && kept.src === media.src && kept.ms === media.ms && kept.keys === Object.keys(media).length) return kept.text;
+    const keys = Object.keys(media).length;
+    if (kept && kept.src === media.src && kept.ms === media.ms && kept.keys === keys) return kept.text;
     const text = JSON.stringify(media);
-    mediaTexts.set(media, { src: media.src, ms: media.ms, keys: Object.keys(media).length, text });
+    mediaTexts.set(media, { src: media.src, ms: media.ms, keys, text });
     return text;
   }
 
   return {
-    // { head, frames: [[text per frame] per scene], media: [[text per frame] or null per scene] }
+    // { head, parts: Map path -> text }. The head holds a 0 where a part goes;
+    // the paths ("scenes/0/frames/3") say where.
     pack(project) {
-      const scenes = new Set(project.scenes);
+      const parts = new Map();
+      const scenes = new Set(Array.isArray(project.scenes) ? project.scenes : []);
+      const paths = new WeakMap([[project, '']]);
+      const seenTexts = new Map();
       const head = JSON.stringify(project, function holes(key, value) {
-        if (scenes.has(this) && (key === 'frames' || (key === 'frameMedia' && Array.isArray(value)))) return HOLE;
+        const base = paths.get(this);
+        if (base === undefined || key === '') return value;
+        const path = base === '' ? escapeKey(key) : `${base}/${escapeKey(key)}`;
+        if (scenes.has(this) && key === 'frames' && Array.isArray(value)) {
+          value.forEach((frame, i) => parts.set(`${path}/${i}`, frameText(frame)));
+          return value.map(() => 0);
+        }
+        if (scenes.has(this) && key === 'frameMedia' && Array.isArray(value)) {
+          return value.map((media, i) => {
+            if (!isObject(media)) return media;
+            parts.set(`${path}/${i}`, mediaText(media));
+            return 0;
+          });
+        }
+        if (typeof value === 'string' && value.length >= LONG_TEXT) {
+          const text = longTexts.get(value) ?? JSON.stringify(value);
+          seenTexts.set(value, text);
+          parts.set(path, text);
+          return 0;
+        }
+        if (isObject(value)) paths.set(value, path);
         return value;
       });
-      return {
-        head,
-        frames: project.scenes.map((s) => s.frames.map(frameText)),
-        media: project.scenes.map((s) => (Array.isArray(s.frameMedia) ? s.frameMedia.map(mediaText) : null)),
-      };
+      longTexts = seenTexts;
+      return { head, parts };
     },
     // A frame read back from its text keeps that text, so the next pack is cheap.
-    remember(frame, text) {
-      frameTexts.set(frame, { length: frame.length, last: frame[frame.length - 1], text });
-    },
-    rememberMedia(media, text) {
-      if (media !== null && typeof media === 'object') {
-        mediaTexts.set(media, { src: media.src, ms: media.ms, keys: Object.keys(media).length, text });
+    remember(value, text) {
+      if (Array.isArray(value)) {
+        frameTexts.set(value, { length: value.length, last: value[value.length - 1], text });
+      } else if (isObject(value)) {
+        mediaTexts.set(value, { src: value.src, ms: value.ms, keys: Object.keys(value).length, text });
       }
     },
   };
 }
 
-const isPacked = (body) => Boolean(body) && typeof body.head === 'string'
-  && Array.isArray(body.frames) && Array.isArray(body.media);
+// Puts value at a path of the document; the path must lead through what the head holds.
+function place(project, path, value) {
+  const keys = path.split('/').map(unescapeKey);
+  let holder = project;
+  for (const key of keys.slice(0, -1)) {
+    holder = holder?.[key];
+    if (!isObject(holder)) throw new Error('The stored work is incomplete.');
+  }
+  const last = keys.at(-1);
+  if (!(last in holder) || holder[last] !== 0) throw new Error('The stored work is incomplete.');
+  holder[last] = value;
+}
 
 /**
- * Puts a packed work together again, one frame per step: drive it to the end,
+ * Puts a packed work together again, one part per step: drive it to the end,
  * pausing between steps to keep the page responsive. Its result is the Project;
- * it throws when the stored parts do not fit together.
+ * it throws when the head and the parts do not fit together.
  */
-export function* unpacking(body, packer = null) {
-  if (!isPacked(body)) throw new Error('The stored work is incomplete.');
-  const project = JSON.parse(body.head);
-  if (!project || !Array.isArray(project.scenes) || project.scenes.length !== body.frames.length) {
+export function* unpacking(packed, packer = null) {
+  if (!packed || typeof packed.head !== 'string' || !(packed.parts instanceof Map)) {
     throw new Error('The stored work is incomplete.');
   }
-  for (const [i, scene] of project.scenes.entries()) {
-    const texts = body.frames[i];
-    if (!Array.isArray(texts) || scene.frames !== HOLE) throw new Error('The stored work is incomplete.');
-    scene.frames = new Array(texts.length);
-    for (const [j, text] of texts.entries()) {
-      const frame = JSON.parse(text);
-      scene.frames[j] = frame;
-      packer?.remember(frame, text);
-      yield;
-    }
-    const media = body.media[i];
-    if (Array.isArray(media)) {
-      scene.frameMedia = media.map((text) => {
-        const entry = JSON.parse(text);
-        packer?.rememberMedia(entry, text);
-        return entry;
-      });
-      yield;
+  const project = JSON.parse(packed.head);
+  if (!isObject(project) || !Array.isArray(project.scenes)) throw new Error('The stored work is incomplete.');
+  for (const [path, text] of packed.parts) {
+    const value = JSON.parse(text);
+    place(project, path, value);
+    if (isObject(value)) packer?.remember(value, text);
+    yield;
+  }
+  // Every frame must have come back: a 0 left standing is a part that was lost.
+  for (const scene of project.scenes) {
+    if (!isObject(scene) || !Array.isArray(scene.frames) || scene.frames.some((f) => !Array.isArray(f))) {
+      throw new Error('The stored work is incomplete.');
     }
   }
   return project;
 }
 
-export function unpack(body, packer = null) {
-  const steps = unpacking(body, packer);
+export function unpack(packed, packer = null) {
+  const steps = unpacking(packed, packer);
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
   }
 }
 
-// The size of a packed work in UTF-16 units, about what storing it costs.
-export function packedSize(body) {
-  let size = body.head.length;
-  for (const scene of body.frames) for (const text of scene) size += text.length;
-  for (const scene of body.media) for (const text of scene ?? []) size += text.length;
-  return size;
-}
-
-// Just what a work's cover shows: its first scene with the first frame only.
-export function firstFrame(body) {
-  if (!isPacked(body) || !Array.isArray(body.frames[0]) || !body.frames[0].length) {
+// Just what a work's cover shows: its first scene, with its first frame only.
+export function firstFrame(packed) {
+  const first = new Map();
+  for (const [path, text] of packed.parts) {
+    if (!path.startsWith('scenes/')) {
+      first.set(path, text);
+      continue;
+    }
+    const [, scene, field, index] = path.split('/');
+    if (scene !== '0') continue;
+    if ((field === 'frames' || field === 'frameMedia') && index !== '0') continue;
+    first.set(path, text);
+  }
+  const project = JSON.parse(packed.head);
+  if (!isObject(project) || !Array.isArray(project.scenes) || !isObject(project.scenes[0])) {
     throw new Error('The stored work is incomplete.');
   }
-  const project = JSON.parse(body.head);
-  const scene = project?.scenes?.[0];
-  if (!scene) throw new Error('The stored work is incomplete.');
-  scene.frames = [JSON.parse(body.frames[0][0])];
-  const media = body.media[0];
-  if (Array.isArray(media)) scene.frameMedia = [JSON.parse(media[0])];
-  return { ...project, scenes: [scene] };
+  const scene = project.scenes[0];
+  project.scenes = [scene];
+  if (Array.isArray(scene.frames)) scene.frames = scene.frames.slice(0, 1);
+  if (Array.isArray(scene.frameMedia)) scene.frameMedia = scene.frameMedia.slice(0, 1);
+  return unpack({ head: JSON.stringify(project), parts: first });
 }

@@ -5,7 +5,7 @@
 // changed, and never replaces a newer revision that another window stored.
 import { status, toast } from './notices.js';
 import { onLeave } from './hooks.js';
-import { store, providers, storedParts } from './storage.js';
+import { store, providers, storedParts, partsOf } from './storage.js';
 import { createPacker, unpacking, firstFrame } from '../document/packing.js';
 
 // A pause in the changes this long writes them.
@@ -14,12 +14,18 @@ const QUIET_WAIT = 250;
 const MOST_WAIT = 600;
 // A long work is put together in steps of this many milliseconds.
 const STEP_BUDGET = 24;
+// Parts read back per request, so no single answer holds a whole long work.
+const READ_BATCH = 48;
 
 const packer = createPacker();
 
 // A write counts as stored only once it is on the disk: the browser otherwise
 // keeps recent writes in memory for a while, and a crash would take them.
 const onDisk = { durability: 'strict' };
+
+// Record -> Map path -> text: the parts storage holds for each work this window
+// read or wrote, so a save writes only the parts that differ.
+const written = new WeakMap();
 
 // The record with changes not yet written, and when the first of them came.
 let dirty = null;
@@ -78,15 +84,30 @@ function describeNow(record) {
   Object.assign(record, card);
 }
 
+// Queues in tx the writes that bring the stored parts of record to `next`.
+function putChanges(tx, record, next) {
+  const parts = tx.objectStore('parts');
+  const before = written.get(record);
+  // Parts of unknown age are all replaced.
+  if (!before) parts.delete(partsOf(record));
+  parts.put(next.root);
+  for (const [path, text] of next.parts) {
+    if (before?.get(path) !== text) parts.put({ owner: record.owner, id: record.id, path, text });
+  }
+  for (const path of before?.keys() ?? []) {
+    if (!next.parts.has(path)) parts.delete([record.owner, record.id, path]);
+  }
+}
+
 function writeRecord(record, serial) {
   const latest = () => serial === store.saveSerial && !dirty;
   return new Promise((resolve) => {
-    let parts;
+    let next;
     let tx;
     try {
       describeNow(record);
-      parts = storedParts(record, record.data, packer);
-      tx = store.db.transaction(['works', 'bodies'], 'readwrite', onDisk);
+      next = storedParts(record, record.data, packer);
+      tx = store.db.transaction(['works', 'parts'], 'readwrite', onDisk);
     } catch {
       if (tx) try { tx.abort(); } catch { /* already finished */ }
       if (latest()) {
@@ -107,11 +128,12 @@ function writeRecord(record, serial) {
         tx.abort();
         return;
       }
-      works.put(parts.card);
-      tx.objectStore('bodies').put(parts.body);
+      works.put(next.card);
+      putChanges(tx, record, next);
     };
     tx.oncomplete = () => {
-      record.revision = parts.card.revision;
+      record.revision = next.card.revision;
+      written.set(record, next.parts);
       delete record.unsaved;
       if (latest()) status('Saved locally');
       resolve();
@@ -143,13 +165,14 @@ function writeRecord(record, serial) {
 export function storeWork(record) {
   describeNow(record);
   if (!store.db) return Promise.resolve();
-  const { card, body } = storedParts(record, record.data, packer);
+  const next = storedParts(record, record.data, packer);
   return new Promise((resolve, reject) => {
-    const tx = store.db.transaction(['works', 'bodies'], 'readwrite', onDisk);
-    tx.objectStore('works').put(card);
-    tx.objectStore('bodies').put(body);
+    const tx = store.db.transaction(['works', 'parts'], 'readwrite', onDisk);
+    tx.objectStore('works').put(next.card);
+    putChanges(tx, record, next);
     tx.oncomplete = () => {
-      record.revision = card.revision;
+      record.revision = next.card.revision;
+      written.set(record, next.parts);
       resolve();
     };
     tx.onerror = () => reject(tx.error);
@@ -157,13 +180,30 @@ export function storeWork(record) {
   });
 }
 
+// The card and the packed work as stored now, read in one transaction a batch
+// of parts at a time.
 function readParts(record) {
   return new Promise((resolve, reject) => {
-    const tx = store.db.transaction(['works', 'bodies'], 'readonly');
-    const key = [record.owner, record.id];
-    const card = tx.objectStore('works').get(key);
-    const body = tx.objectStore('bodies').get(key);
-    tx.oncomplete = () => resolve({ card: card.result, body: body.result });
+    const tx = store.db.transaction(['works', 'parts'], 'readonly');
+    const card = tx.objectStore('works').get([record.owner, record.id]);
+    const parts = tx.objectStore('parts');
+    const rows = [];
+    const batch = (range) => {
+      const request = parts.getAll(range, READ_BATCH);
+      request.onsuccess = () => {
+        rows.push(...request.result);
+        if (request.result.length < READ_BATCH) return;
+        const last = request.result.at(-1).path;
+        batch(IDBKeyRange.bound([record.owner, record.id, last], [record.owner, record.id, '\uffff'], true));
+      };
+    };
+    batch(partsOf(record));
+    tx.oncomplete = () => {
+      const texts = new Map(rows.map((row) => [row.path, row.text]));
+      const root = rows.find((row) => row.path === '');
+      const packed = root && { head: root.head, parts: new Map(root.paths.map((path) => [path, texts.get(path)])) };
+      resolve({ card: card.result, packed });
+    };
     tx.onerror = tx.onabort = () => reject(tx.error ?? new Error('The work could not be read.'));
   });
 }
@@ -192,9 +232,12 @@ export async function loadWork(record) {
     if (!record.data) throw new Error('The work is not in memory.');
     return record.data;
   }
-  const { card, body } = await readParts(record);
-  if (!card || !body) throw new Error('The work is not stored.');
-  const project = await inSteps(unpacking(body, packer));
+  const { card, packed } = await readParts(record);
+  if (!card || !packed || [...packed.parts.values()].some((text) => text === undefined)) {
+    throw new Error('The work is not stored whole.');
+  }
+  const project = await inSteps(unpacking(packed, packer));
+  written.set(record, packed.parts);
   record.revision = Number(card.revision) || 0;
   record.conflicted = false;
   record.data = project;
@@ -203,8 +246,9 @@ export async function loadWork(record) {
 
 // The first frame of a stored work, for drawing its cover.
 export async function readFirstFrame(record) {
-  const { body } = await readParts(record);
-  return firstFrame(body);
+  const { packed } = await readParts(record);
+  if (!packed) throw new Error('The work is not stored.');
+  return firstFrame(packed);
 }
 
 // Adds fields to a stored card, unless the work was saved again meanwhile.

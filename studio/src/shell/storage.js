@@ -3,9 +3,11 @@
 // refused or blocked. What it needs of the features (the open work, the signed-in
 // account, what a work's card shows) is handed to it by connectStorage.
 //
-// Version 3 keeps each work twice over: a small card in `works` (what Home and
-// the shelves show, with the work's revision) and the work itself in `bodies`,
-// packed frame by frame. Start-up reads only the cards. Version 2 kept whole works
+// Version 3 keeps each work as a small card in `works` (what Home and the
+// shelves show, with the work's revision) and the work itself in `parts`: its
+// head under the path "" and every big piece (a frame, a picture, a long text)
+// under its own path, so a save writes only the pieces that changed. Start-up
+// reads only the cards. Version 2 kept whole works
 // in `library`; upgrading moves them, and a record that cannot be moved (damaged
 // by an older page or a disk fault) stays there untouched.
 import { readSession } from './local.js';
@@ -97,7 +99,7 @@ function upgrade(db, tx, oldVersion) {
   if (!names.contains('library')) db.createObjectStore('library', keyed).createIndex('owner', 'owner', { unique: false });
   if (!names.contains('profiles')) db.createObjectStore('profiles');
   if (!names.contains('works')) db.createObjectStore('works', keyed).createIndex('owner', 'owner', { unique: false });
-  if (!names.contains('bodies')) db.createObjectStore('bodies', keyed);
+  if (!names.contains('parts')) db.createObjectStore('parts', { keyPath: ['owner', 'id', 'path'] });
   if (oldVersion < 2 && names.contains('projects')) migrateSingleProject(tx);
   if (oldVersion === 2) migrateLibrary(tx);
 }
@@ -107,17 +109,26 @@ export function storedParts(record, project, packer, describe = providers.descri
   const { owner, id, updated, published = false, pendingTransfer } = record;
   const card = { owner, id, updated, published, ...describe(project), revision: (record.revision ?? 0) + 1 };
   if (pendingTransfer) card.pendingTransfer = true;
-  const body = { owner: record.owner, id: record.id, revision: card.revision, ...packer.pack(project) };
-  return { card, body };
+  const { head, parts } = packer.pack(project);
+  // The head names every part, so a lost one is noticed when the work is read.
+  const root = { owner, id, path: '', head, paths: [...parts.keys()] };
+  return { card, root, parts };
+}
+
+// The range of keys of one work's parts.
+export function partsOf(record) {
+  return IDBKeyRange.bound([record.owner, record.id, ''], [record.owner, record.id, '\uffff']);
 }
 
 // Pictures cannot be drawn while the database upgrades; the cards' covers come later.
 const describeWithoutCover = (project) => providers.describe(project, false);
 
 function putParts(tx, record, project) {
-  const { card, body } = storedParts(record, project, createPacker(), describeWithoutCover);
+  const { card, root, parts } = storedParts(record, project, createPacker(), describeWithoutCover);
   tx.objectStore('works').put(card);
-  tx.objectStore('bodies').put(body);
+  const store = tx.objectStore('parts');
+  store.put(root);
+  for (const [path, text] of parts) store.put({ owner: record.owner, id: record.id, path, text });
 }
 
 // The single-project storage of version 1 becomes one guest work; the old store stays.
