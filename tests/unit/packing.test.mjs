@@ -103,3 +103,24 @@ test('stored parts that do not fit together are refused', () => {
   ];
   for (const [name, body] of cases) assert.throws(() => unpack(body), undefined, name);
 });
+
+test('long texts read back are packed again without serialising them', () => {
+  const stored = createPacker().pack(work());
+  const packer = createPacker();
+  const doc = unpack(stored, packer);
+  const real = JSON.stringify;
+  const strings = [];
+  JSON.stringify = (value, ...rest) => {
+    if (typeof value === 'string') strings.push(value.length);
+    return real(value, ...rest);
+  };
+  let again;
+  try {
+    again = packer.pack(doc);
+  } finally {
+    JSON.stringify = real;
+  }
+  assert.deepEqual(strings, []);
+  // The very text storage gave back, so storage sees it unchanged at a glance.
+  assert.equal(again.parts.get('scenes/1/bg'), [...stored.parts].find(([path]) => path === 'scenes/1/bg')[1]);
+});

@@ -81,9 +81,12 @@ export function createPacker() {
       longTexts = seenTexts;
       return { head, parts };
     },
-    // A frame read back from its text keeps that text, so the next pack is cheap.
+    // A part read back keeps its text, so the next pack is cheap and storage
+    // sees it unchanged without comparing its characters.
     remember(value, text) {
-      if (Array.isArray(value)) {
+      if (typeof value === 'string') {
+        longTexts.set(value, text);
+      } else if (Array.isArray(value)) {
         frameTexts.set(value, { length: value.length, last: value[value.length - 1], text });
       } else if (isObject(value)) {
         mediaTexts.set(value, { src: value.src, ms: value.ms, keys: Object.keys(value).length, text });
@@ -119,7 +122,7 @@ export function* unpacking(packed, packer = null) {
   for (const [path, text] of packed.parts) {
     const value = JSON.parse(text);
     place(project, path, value);
-    if (isObject(value)) packer?.remember(value, text);
+    packer?.remember(value, text);
     yield;
   }
   // Every frame must have come back: a 0 left standing is a part that was lost.
