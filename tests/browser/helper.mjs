@@ -265,6 +265,22 @@ export function seedVersion2(records) {
   }, records);
 }
 
+/**
+ * Before the studio's scripts run, makes every write to the store `storeName`
+ * abort its transaction, as a full disk does, while window[flag] is true; the
+ * test turns the refusal on only around the action under test.
+ */
+export function refuseWrites(storeName, flag) {
+  return (page) => page.addInitScript(({ storeName, flag }) => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      if (window[flag] && this.name === storeName) this.transaction.abort();
+      return request;
+    };
+  }, { storeName, flag });
+}
+
 /** Every record of the library as stored now, newest first. */
 export async function storedLibrary(page) {
   return workRows(await readDatabase(page)).map((row) => row.value).sort((a, b) => b.updated - a.updated);

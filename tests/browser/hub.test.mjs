@@ -3,7 +3,9 @@
 // without IndexedDB, and a new record the database refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readDatabase, notice, picturePixels, workRows, seedVersion2 } from './helper.mjs';
+import {
+  withStudio, started, enterHome, readDatabase, notice, picturePixels, workRows, seedVersion2, refuseWrites,
+} from './helper.mjs';
 
 function scene(id, name, extra = {}) {
   return { id, name, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]], ...extra };
@@ -270,18 +272,8 @@ test('without IndexedDB works live in memory until the page closes', async (t) =
   });
 });
 
-// A database that aborts the transaction writing a new work, as a full disk does.
-// The page turns the refusal on only around the action under test.
-function refuseNewWorks(page) {
-  return page.addInitScript(() => {
-    const put = IDBObjectStore.prototype.put;
-    IDBObjectStore.prototype.put = function (...args) {
-      const request = put.apply(this, args);
-      if (window.refuseNewWorks && this.name === 'works') this.transaction.abort();
-      return request;
-    };
-  });
-}
+// The database refuses new works as a full disk does, while window.refuseNewWorks is set.
+const refuseNewWorks = refuseWrites('works', 'refuseNewWorks');
 
 test('a new work the database refuses leaves everything as it was', async (t) => {
   const cases = [

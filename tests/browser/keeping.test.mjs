@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   withStudio, openStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, storedLibrary,
-  titled, seedVersion2,
+  titled, seedVersion2, refuseWrites,
 } from './helper.mjs';
 
 function scene(id, name, fields = {}) {
@@ -19,17 +19,8 @@ const ferry = { format: 'ovalune', version: 1, mode: 'story', title: 'Night Ferr
 const manuscript = (page) => page.locator('#manuscript');
 const stored = async (page) => workRows(await readDatabase(page)).map((row) => row.value);
 
-// Makes every write of a work's body fail, as a full disk does, while window.diskFull is set.
-function fullDisk(page) {
-  return page.addInitScript(() => {
-    const put = IDBObjectStore.prototype.put;
-    IDBObjectStore.prototype.put = function (...args) {
-      const request = put.apply(this, args);
-      if (window.diskFull && this.name === 'parts') this.transaction.abort();
-      return request;
-    };
-  });
-}
+// Every write of a work's parts fails, as on a full disk, while window.diskFull is set.
+const fullDisk = refuseWrites('parts', 'diskFull');
 
 test('a disk that fills up during a save keeps the work in memory and the stored copy whole', async (t) => {
   await withStudio(t, { beforeLoad: fullDisk }, async ({ page }) => {
