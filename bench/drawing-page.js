@@ -3,24 +3,14 @@
 // frames of many strokes. Every redraw is read back one pixel so its time
 // includes the rasterising, not only the recording of canvas commands.
 import { editor } from '../studio/src/desk/editor.js';
-import { redraw, paint, resetThumbs } from '../studio/src/desk/paint.js';
+import { redraw, paint } from '../studio/src/desk/paint.js';
 import { commit, palette } from '../studio/src/desk/draw.js';
-import { store, setupStorage, storeWork, uuidRecord } from '../studio/src/shell/storage.js';
+import { store, setupStorage, uuidRecord, connectStorage } from '../studio/src/shell/storage.js';
+import { storeWork } from '../studio/src/shell/saving.js';
 import { blankScene, W, H } from '../studio/src/document/project.js';
+import { random } from './random.mjs';
 
 const pointsPerStroke = 30;
-
-// Same figures on every run: a small seeded generator (mulberry32).
-function random(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // Ink and sketch mixed, about one eraser in thirty, each a 30-point wander.
 export function strokes(count, seed = count) {
@@ -59,7 +49,6 @@ async function open(p) {
   editor.fi = p.scenes[0].frames.length - 1;
   editor.pen = null;
   editor.redoStack = [];
-  resetThumbs();
   store.currentWork = uuidRecord(p);
   await storeWork(store.currentWork);
 }
@@ -204,6 +193,8 @@ async function compare(count) {
 
 export async function run({ sizes, samples, commits, reference }) {
   document.body.classList.remove('hub-mode');
+  // Saves store the work the bench draws on, as the page's wiring does.
+  connectStorage({ openWork: () => editor.project });
   await setupStorage();
   const results = [];
   for (const count of sizes) {

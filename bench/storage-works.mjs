@@ -4,23 +4,13 @@
 // backgrounds are JPEGs painted by a browser canvas.
 import { chromium } from 'playwright-core';
 import { valid, W, H } from '../studio/src/document/project.js';
+import { random } from './random.mjs';
+
 
 // Noise over gradients and blobs at this quality comes to about 400 KB of data URL.
 const BACKGROUND_NOISE = 90;
 const BACKGROUND_QUALITY = 0.92;
 const STROKES_PER_FRAME = 90;
-
-// A small seeded generator (mulberry32), the same as bench/drawing's.
-export function random(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
 
