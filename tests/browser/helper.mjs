@@ -191,7 +191,8 @@ export async function importWork(page, doc) {
   await page.getByRole('button', { name: 'Import an Ovalune project' }).click();
   await (await chooser).setFiles({ name: `${doc.title}.ovalune`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
   await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
-  await page.locator('#projectName', { hasText: doc.title }).waitFor();
+  // An animation's editor keeps the name hidden.
+  await page.locator('#projectName', { hasText: doc.title }).waitFor({ state: 'attached' });
   await page.locator('#art').waitFor();
 }
 

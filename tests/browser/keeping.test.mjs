@@ -205,3 +205,77 @@ test('the browser killed at any moment of editing keeps a whole, recent state', 
     rmSync(profile, { recursive: true, force: true });
   }
 });
+
+// While window.holdReads is set, reading a whole work finishes only when the
+// test calls window.held.finish() or window.held.fail().
+function holdWholeReads(page) {
+  return page.addInitScript(() => {
+    const { get, set } = Object.getOwnPropertyDescriptor(IDBTransaction.prototype, 'oncomplete');
+    Object.defineProperty(IDBTransaction.prototype, 'oncomplete', {
+      configurable: true,
+      get,
+      set(handler) {
+        const names = [...this.objectStoreNames];
+        const whole = window.holdReads && this.mode === 'readonly' && names.includes('works') && names.includes('parts');
+        if (!whole) return set.call(this, handler);
+        const tx = this;
+        return set.call(this, (event) => {
+          window.held = { finish: () => handler.call(tx, event), fail: () => tx.onerror.call(tx, event) };
+        });
+      },
+    });
+  });
+}
+
+test('a long animation shows its first frame while the rest is read, and nothing changes it before it is whole', async (t) => {
+  await withStudio(t, { beforeLoad: holdWholeReads }, async ({ page }) => {
+    const frames = Array.from({ length: 60 }, (_, f) => [
+      { layer: 'ink', tool: 'brush', color: '#252337', size: 40, points: [[100 + 10 * f, 100], [800, 400]] },
+    ]);
+    const doc = { format: 'ovalune', version: 1, mode: 'animation', videoFormat: 'single', title: 'Long Kite', scenes: [scene('k', 'Kite', { frames })] };
+    await started(page);
+    await enterHome(page);
+    await importWork(page, doc);
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    const { revision } = workRows(await readDatabase(page)).find((row) => row.value.data?.title === 'Long Kite').value;
+    const opening = async () => {
+      await page.evaluate(() => { window.holdReads = true; window.held = null; });
+      await page.locator('.work-card', { hasText: 'Long Kite' }).click();
+      await page.waitForFunction(() => window.held);
+      await page.evaluate(() => { window.holdReads = false; });
+    };
+    const layout = page.locator('#editor .editor-layout');
+    const inert = () => layout.evaluate((node) => node.inert);
+
+    await opening();
+    assert.equal(await page.locator('#saved').textContent(), 'Opening…');
+    assert.equal(await inert(), true, 'held while the rest is read');
+    const strokeShown = () => page.locator('#art').evaluate((art) => art.getContext('2d').getImageData(110, 100, 1, 1).data[0] < 80);
+    assert.equal(await strokeShown(), true, 'the first frame shows at once');
+    await page.keyboard.press('Control+z');
+    assert.equal(await strokeShown(), true, 'the undo key does nothing while it opens');
+    await page.evaluate(() => window.held.finish());
+    await page.locator('#frameCount', { hasText: '60' }).waitFor();
+    await page.locator('#saved', { hasText: 'Saved locally' }).waitFor();
+    assert.equal(await inert(), false);
+    await page.locator('#frames .frame').nth(59).waitFor();
+
+    // Left for Home before the rest arrives: Home stays.
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    await opening();
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    await page.evaluate(() => window.held.finish());
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('hub-mode')), true, 'still at Home');
+
+    // A read that fails after the first look goes back, says so, and leaves nothing held.
+    await opening();
+    await page.evaluate(() => window.held.fail());
+    assert.equal((await notice(page)).text, 'Could not open this project.');
+    await page.waitForFunction(() => document.body.classList.contains('hub-mode'));
+    assert.equal(await inert(), false);
+
+    const after = workRows(await readDatabase(page)).find((row) => row.value.data?.title === 'Long Kite').value;
+    assert.equal(after.revision, revision, 'opening wrote nothing');
+  });
+});

@@ -2,7 +2,7 @@
 // the way, and packing again re-serialises only the frames that changed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPacker, unpack, unpacking } from '../../studio/src/document/packing.js';
+import { createPacker, unpack, unpacking, firstFrame, inFirstFrame } from '../../studio/src/document/packing.js';
 
 const stroke = (x) => ({ layer: 'ink', tool: 'brush', color: '#252337', size: 6, points: [[x, 1], [x + 1, 2]] });
 const picture = (n) => ({ src: `data:image/png;base64,${'A'.repeat(n)}`, ms: 80 });
@@ -123,4 +123,17 @@ test('long texts read back are packed again without serialising them', () => {
   assert.deepEqual(strings, []);
   // The very text storage gave back, so storage sees it unchanged at a glance.
   assert.equal(again.parts.get('scenes/1/bg'), [...stored.parts].find(([path]) => path === 'scenes/1/bg')[1]);
+});
+
+test('a first look needs only the parts outside the scenes and the first frame of the first scene', () => {
+  const doc = work();
+  doc.cover = 'c'.repeat(5000);
+  doc.scenes[0].bg = `data:image/jpeg;base64,${'D'.repeat(5000)}`;
+  const { head, parts } = createPacker().pack(doc);
+  const needed = new Map([...parts].filter(([path]) => inFirstFrame(path)));
+  assert.deepEqual([...needed.keys()].sort(), ['cover', 'scenes/0/bg', 'scenes/0/frameMedia/0', 'scenes/0/frames/0']);
+  const first = firstFrame({ head, parts: needed });
+  assert.deepEqual(first.scenes, [{ ...doc.scenes[0], frames: [doc.scenes[0].frames[0]], frameMedia: [doc.scenes[0].frameMedia[0]] }]);
+  assert.equal(first.cover, doc.cover);
+  assert.throws(() => firstFrame({ head, parts: new Map([...needed].filter(([path]) => path !== 'scenes/0/frames/0')) }), /incomplete/);
 });

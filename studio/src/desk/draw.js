@@ -131,12 +131,20 @@ export function redo() {
   drawingChanged();
 }
 
+// Moves the strip's mark to frame i, which becomes the current one.
+function markCurrentFrame(i) {
+  const strip = $('frames').children;
+  strip[editor.fi]?.classList.remove('current');
+  strip[i]?.classList.add('current');
+  editor.fi = i;
+}
+
 function selectFrame(i) {
   stop();
-  editor.fi = i;
+  markCurrentFrame(i);
   editor.redoStack = [];
   redraw();
-  renderFrames();
+  renderFrameState();
 }
 
 function frameButton(s, i) {
@@ -149,9 +157,26 @@ function frameButton(s, i) {
   return button;
 }
 
+// A long strip is built a slice at a time after its first buttons, so a scene of
+// hundreds of frames shows at once; a newer rendering stops an older one.
+const STRIP_FIRST = 48;
+const STRIP_SLICE = 8;
+let stripBuild = 0;
+
 export function renderFrames() {
   const s = editor.scene;
-  $('frames').replaceChildren(...s.frames.map((_, i) => frameButton(s, i)));
+  const build = ++stripBuild;
+  let next = Math.min(s.frames.length, Math.max(STRIP_FIRST, editor.fi + 1));
+  $('frames').replaceChildren(...s.frames.slice(0, next).map((_, i) => frameButton(s, i)));
+  const more = () => {
+    if (build !== stripBuild || editor.scene !== s) return;
+    const end = performance.now() + STRIP_SLICE;
+    const buttons = [];
+    while (next < s.frames.length && performance.now() < end) buttons.push(frameButton(s, next++));
+    $('frames').append(...buttons);
+    if (next < s.frames.length) setTimeout(more, 0);
+  };
+  if (next < s.frames.length) setTimeout(more, 0);
   renderFrameState();
 }
 
@@ -267,15 +292,10 @@ function showPreviewButton(playing) {
   button.prepend(icon(playing ? 'pause' : 'play'));
 }
 
-function markCurrentFrame() {
-  [...$('frames').children].forEach((button, i) => button.classList.toggle('current', i === editor.fi));
-}
-
 function tick() {
   const s = editor.scene;
-  editor.fi = (editor.fi + 1) % s.frames.length;
+  markCurrentFrame((editor.fi + 1) % s.frames.length);
   redraw();
-  markCurrentFrame();
   $('undo').disabled = !frame().length;
   $('redo').disabled = true;
   editor.preview = setTimeout(tick, frameDelay(s, editor.fi));
@@ -320,6 +340,8 @@ const typing = (target) => target instanceof Element
 // Shortcuts act like their buttons, so a disabled button means nothing happens.
 function onKey(e) {
   if (document.body.classList.contains('hub-mode') || $('modal').open || editor.map || typing(e.target)) return;
+  // A work still opening cannot be changed yet.
+  if ($('art').closest('[inert]')) return;
   const key = e.key.toLowerCase();
   if (key === 'z' && (e.ctrlKey || e.metaKey)) {
     e.preventDefault();

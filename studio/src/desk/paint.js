@@ -62,12 +62,33 @@ export function stroke(ctx, line) {
   ctx.restore();
 }
 
+// A scratch surface for each smaller size drawn at (thumbnails), so their
+// strokes are drawn at the size shown rather than full size and scaled down.
+const smallScratch = new Map();
+
+function scratchLike(target) {
+  const { width, height } = target;
+  if (width >= W && height >= H) return scratch();
+  const key = `${width}x${height}`;
+  if (!smallScratch.has(key)) smallScratch.set(key, surface(width, height));
+  return smallScratch.get(key);
+}
+
 export function layer(ctx, lines, alpha = 1) {
-  const canvas = scratch();
+  const canvas = scratchLike(ctx.canvas);
   const sctx = canvas.getContext('2d');
-  sctx.clearRect(0, 0, W, H);
+  const small = canvas !== scratchCanvas;
+  sctx.save();
+  if (small) {
+    sctx.clearRect(0, 0, canvas.width, canvas.height);
+    sctx.setTransform(ctx.getTransform());
+  } else {
+    sctx.clearRect(0, 0, W, H);
+  }
   for (const line of lines) stroke(sctx, line);
+  sctx.restore();
   ctx.save();
+  if (small) ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalAlpha = alpha;
   ctx.drawImage(canvas, 0, 0);
   ctx.restore();

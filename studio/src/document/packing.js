@@ -142,19 +142,19 @@ export function unpack(packed, packer = null) {
   }
 }
 
+// The parts a work's first look needs: everything outside the scenes, and the
+// first scene with its first frame only.
+export function inFirstFrame(path) {
+  if (!path.startsWith('scenes/')) return true;
+  const [, scene, field, index] = path.split('/');
+  if (scene !== '0') return false;
+  return !((field === 'frames' || field === 'frameMedia') && index !== '0');
+}
+
 // Just what a work's cover shows: its first scene, with its first frame only.
+// `packed` needs to hold only the parts inFirstFrame names.
 export function firstFrame(packed) {
-  const first = new Map();
-  for (const [path, text] of packed.parts) {
-    if (!path.startsWith('scenes/')) {
-      first.set(path, text);
-      continue;
-    }
-    const [, scene, field, index] = path.split('/');
-    if (scene !== '0') continue;
-    if ((field === 'frames' || field === 'frameMedia') && index !== '0') continue;
-    first.set(path, text);
-  }
+  const first = new Map([...packed.parts].filter(([path]) => inFirstFrame(path)));
   const project = JSON.parse(packed.head);
   if (!isObject(project) || !Array.isArray(project.scenes) || !isObject(project.scenes[0])) {
     throw new Error('The stored work is incomplete.');

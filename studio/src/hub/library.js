@@ -7,7 +7,7 @@ import { copyDocument } from '../document/project.js';
 import { toast, status } from '../shell/notices.js';
 import { navigate, shell } from '../shell/nav.js';
 import { store, uuidRecord } from '../shell/storage.js';
-import { save, storeWork, loadWork, flushSaves, keepOnlyOpen } from '../shell/saving.js';
+import { save, storeWork, loadWork, readFirstLook, flushSaves, keepOnlyOpen } from '../shell/saving.js';
 import { prepare, releaseFrameImages } from '../desk/pictures.js';
 import { editor } from '../desk/editor.js';
 import { resetProject } from '../story/scenes.js';
@@ -21,21 +21,33 @@ let openSerial = 0;
 // now, and opening writes nothing. Resolves true when it opened.
 export async function editWork(record, writing = record.mode !== 'animation') {
   const serial = ++openSerial;
+  const from = shell.page;
   document.body.classList.remove('branches-open');
   let project;
+  let first = null;
   try {
     // The work open until now is stored before another is read.
     await flushSaves();
+    first = await showFirstLook(record, serial, writing);
     project = await loadWork(record);
     if (serial !== openSerial) return false;
     releaseFrameImages(project);
     await prepare(project);
   } catch {
-    // The record does not become current and the hub stays as it was.
-    if (serial === openSerial) toast('Could not open this project.');
+    // The record does not become current, and the screen before it comes back.
+    if (serial === openSerial) {
+      if (first && showing(first)) {
+        endFirstLook();
+        navigate(from === 'Editor' ? 'Home' : from);
+      }
+      toast('Could not open this project.');
+    }
     return false;
   }
   if (serial !== openSerial) return false;
+  endFirstLook();
+  // Left for another screen while the rest was read.
+  if (first && !showing(first)) return false;
   store.currentWork = record;
   keepOnlyOpen(record);
   resetProject(project);
@@ -46,6 +58,38 @@ export async function editWork(record, writing = record.mode !== 'animation') {
   else status('Export to save', true);
   if (record.unsaved) save();
   return true;
+}
+
+// While the rest of a long work is read, only the way back home answers; with
+// no current work, nothing of the partial one can be saved.
+const heldWhileOpening = () => [
+  document.querySelector('#editor .editor-layout'), $('topActions'), document.querySelector('#editor .workspace-tabs'),
+];
+
+const showing = (first) => shell.page === 'Editor' && editor.project === first;
+
+// A long work shows its first scene and frame at once, the rest following.
+async function showFirstLook(record, serial, writing) {
+  let first;
+  try {
+    first = await readFirstLook(record);
+    if (first) await prepare(first);
+  } catch {
+    // The whole work is read all the same, and says what is wrong with it.
+    return null;
+  }
+  if (!first || serial !== openSerial) return null;
+  store.currentWork = null;
+  for (const part of heldWhileOpening()) part.inert = true;
+  resetProject(first);
+  navigate('Editor');
+  setMap(false, writing && first.mode !== 'animation');
+  status('Opening…');
+  return first;
+}
+
+function endFirstLook() {
+  for (const part of heldWhileOpening()) part.inert = false;
 }
 
 // A copy shares nothing with its source (a starter or an opened file). When the

@@ -6,14 +6,14 @@
 import { status, toast } from './notices.js';
 import { onLeave } from './hooks.js';
 import { store, providers, storedParts, partsOf } from './storage.js';
-import { createPacker, unpacking, firstFrame } from '../document/packing.js';
+import { createPacker, unpacking, firstFrame, inFirstFrame } from '../document/packing.js';
 
 // A pause in the changes this long writes them.
 const QUIET_WAIT = 250;
 // Changes that keep coming are written at least this often.
 const MOST_WAIT = 600;
 // A long work is put together in steps of this many milliseconds.
-const STEP_BUDGET = 24;
+const STEP_BUDGET = 10;
 // Parts read back per request, so no single answer holds a whole long work.
 const READ_BATCH = 48;
 
@@ -208,7 +208,8 @@ function readParts(record) {
   });
 }
 
-const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+// Lets input and drawing in between; a timer where the browser has no yield.
+const pause = () => globalThis.scheduler?.yield?.() ?? new Promise((resolve) => setTimeout(resolve, 0));
 
 // Runs a step-wise job a few milliseconds at a time, so the page stays responsive.
 async function inSteps(steps) {
@@ -244,11 +245,41 @@ export async function loadWork(record) {
   return project;
 }
 
+// The stored parts of a work's first look, read alone; null when the work has
+// at most `fewest` parts, which are as quick to read whole.
+function readFirstParts(record, fewest) {
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction('parts', 'readonly');
+    const parts = tx.objectStore('parts');
+    const texts = new Map();
+    let head = null;
+    const root = parts.get([record.owner, record.id, '']);
+    root.onsuccess = () => {
+      if (!root.result || root.result.paths.length <= fewest) return;
+      head = root.result.head;
+      for (const path of root.result.paths.filter(inFirstFrame)) {
+        const part = parts.get([record.owner, record.id, path]);
+        part.onsuccess = () => { if (part.result) texts.set(path, part.result.text); };
+      }
+    };
+    tx.oncomplete = () => resolve(head === null ? null : { head, parts: texts });
+    tx.onerror = tx.onabort = () => reject(tx.error ?? new Error('The work could not be read.'));
+  });
+}
+
 // The first frame of a stored work, for drawing its cover.
 export async function readFirstFrame(record) {
-  const { packed } = await readParts(record);
+  const packed = await readFirstParts(record, -1);
   if (!packed) throw new Error('The work is not stored.');
   return firstFrame(packed);
+}
+
+// A long work's first scene with its first frame, to show while the rest is
+// read; null for a short work, one with unsaved edits, or without a database.
+export async function readFirstLook(record) {
+  if (!store.db || (record.unsaved && record.data)) return null;
+  const packed = await readFirstParts(record, READ_BATCH);
+  return packed && firstFrame(packed);
 }
 
 // Adds fields to a stored card, unless the work was saved again meanwhile.

@@ -13,12 +13,15 @@ const splashTime = 600;
 // (each reports its own lesser failures); `firstScreen`: resolves with the screen
 // to show first, loading the account when there is one.
 export async function start({ prepare = [], firstScreen }) {
+  // Marks for measuring: start-up should end before the splash time does.
+  performance.mark('studio-start');
   const splash = new Promise((resolve) => setTimeout(resolve, reducedMotion() ? 0 : splashTime));
   try {
     setPrefs();
     await setupStorage();
     for (const step of prepare) await step();
     navigate(await firstScreen());
+    performance.mark('studio-ready');
     if (!store.db) toast('Device storage is unavailable. Export projects before closing.');
   } catch {
     navigate('Welcome');
