@@ -217,9 +217,8 @@ function holdWholeReads(page) {
       set(handler) {
         const names = [...this.objectStoreNames];
         const whole = window.holdReads && this.mode === 'readonly' && names.includes('works') && names.includes('parts');
-        if (!whole) return set.call(this, handler);
         const tx = this;
-        return set.call(this, (event) => {
+        set.call(this, !whole ? handler : (event) => {
           window.held = { finish: () => handler.call(tx, event), fail: () => tx.onerror.call(tx, event) };
         });
       },

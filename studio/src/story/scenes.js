@@ -8,8 +8,8 @@ import { reducedMotion } from '../shell/prefs.js';
 import { blankScene } from '../document/project.js';
 import { importBackground } from '../desk/files.js';
 import { editor, render, onRender, onFrameEdited } from '../desk/editor.js';
-import { stop } from '../desk/draw.js';
-import { thumbPic, invalidate } from '../desk/paint.js';
+import { stop, renderFrames } from '../desk/draw.js';
+import { thumbPic, invalidate, redraw } from '../desk/paint.js';
 import { editorCamera } from '../desk/camera.js';
 import { setMap } from './views.js';
 
@@ -220,12 +220,17 @@ function changeEnding() {
   render();
 }
 
+// Called on every step of the colour picker's drag, so only what shows the
+// paper is drawn again: the canvas, the frame strip and the scene's picture.
 function changePaper() {
   const s = editor.scene;
   s.paper = $('paper').value;
+  document.documentElement.style.setProperty('--paper', s.paper);
   invalidate(s);
   save();
-  render();
+  renderFrames();
+  redraw();
+  renderScenes();
 }
 
 function clearImage() {
