@@ -8,6 +8,7 @@
 //   desk/      the editor's state and render, drawing, frames, pictures, camera, files
 //   story/     scenes and choices, the map, story keys, the player and reading page
 //   writing/   the writing panel and the cast
+//   motion/    the motion player, its timeline, series and episodes
 //   online/    the connection, the session, the account and sign-in
 //   starters/  the starter works, their media and their part of start-up
 //   hub/       the screens that compose the features, the project menu
@@ -52,6 +53,9 @@ import { leaveMap } from './story/views.js';
 import { wireMap } from './story/map-view.js';
 import { wirePlayer } from './story/player.js';
 import { wireReading } from './story/reading.js';
+import { wireSoundtrack } from './desk/soundtrack.js';
+import { wireEpisodes } from './motion/episodes.js';
+import { wireMotion, motion } from './motion/player.js';
 import { wireWriting } from './writing/panel.js';
 import { wireCast } from './writing/cast.js';
 import { accountSource, gateScreen, firstScreen } from './online/account.js';
@@ -89,9 +93,13 @@ wireCast();
 wireMap();
 wirePlayer();
 wireReading();
+wireSoundtrack();
+wireEpisodes();
+wireMotion({ copyWork: (work) => addWork(work) });
 wireMenu();
 // The back request's checks, in the order they are asked.
 onBack(leaveExpandedDesk);
+onBack(() => motion.motionPlayer?.exitFullscreen() === true);
 onBack(dismissOpenDialog);
 onBack(leaveMap);
 

@@ -8,6 +8,7 @@ import { toast } from '../shell/notices.js';
 import { prefs, setPrefs } from '../shell/prefs.js';
 import { save } from '../shell/saving.js';
 import { W, H, frameDelay } from '../document/project.js';
+import { cueTrack, stopTrack } from './track.js';
 import { editor, render, onRender, frameEdited } from './editor.js';
 import { redraw, thumb, thumbPic, thumbs, activeLayer, wireLayers, hasFramePictures, selectDrawingLayer } from './paint.js';
 import { wireEditorCamera } from './camera.js';
@@ -295,6 +296,8 @@ function showPreviewButton(playing) {
 function tick() {
   const s = editor.scene;
   markCurrentFrame((editor.fi + 1) % s.frames.length);
+  // Each loop of the pictures starts the sound again.
+  if (editor.fi === 0 && s.frames.length > 1 && s.soundtrack) cueTrack(s, 0);
   redraw();
   $('undo').disabled = !frame().length;
   $('redo').disabled = true;
@@ -315,11 +318,13 @@ function togglePreview() {
   editor.redoStack = [];
   $('redo').disabled = true;
   showPreviewButton(true);
+  if (s.soundtrack) cueTrack(s, editor.fi);
   editor.preview = setTimeout(tick, frameDelay(s, editor.fi));
   redraw();
 }
 
 export function stop() {
+  stopTrack();
   if (!editor.preview) return;
   clearTimeout(editor.preview);
   editor.preview = 0;

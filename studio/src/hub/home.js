@@ -49,6 +49,41 @@ function localStory(key) {
   return null;
 }
 
+// The animation a watch key names, the starter or a work of the library: its
+// title, how to get it, and whether it is one of the library's.
+function localAnimation(key) {
+  if (key === publicStoryKeys.get(starters.starterAnimation)) {
+    return { title: starters.starterAnimation.title, load: async () => starters.starterAnimation, owned: false };
+  }
+  if (!key.startsWith('draft/')) return null;
+  const record = store.library.find((r) => 'draft/' + r.id === key);
+  if (!record || record.mode !== 'animation') return null;
+  return { title: record.title, load: () => (record.data && record === store.currentWork ? record.data : loadWork(record)), owned: true };
+}
+
+// The last animation watched, when it can still be opened here.
+function resumeWatching() {
+  const last = readLocal('last-watch.' + ownerKey(), null);
+  if (!last || typeof last.key !== 'string') return null;
+  const film = localAnimation(last.key);
+  if (!film) return null;
+  const failure = 'Could not open this animation.';
+  const shelf = el('section', 'resume-shelf');
+  const text = el('div', 'resume-text');
+  text.append(el('strong', '', String(last.title ?? film.title)));
+  shelf.append(icon('film'), text, btn('Continue watching', async () => {
+    let work;
+    try {
+      work = await film.load();
+    } catch {
+      toast(failure);
+      return;
+    }
+    preview(work, { resumeWatch: true, copy: !film.owned, failure });
+  }, 'primary', 'play'));
+  return shelf;
+}
+
 // The last story read, when it can still be opened here.
 function resumeReading() {
   const recent = readLocal('recent-story.' + ownerKey(), null);
@@ -84,6 +119,8 @@ export function home(view) {
   const shelfTitle = el('h2', 'shelf-title', 'Your projects');
   shelfTitle.append(el('span', 'muted', String(store.library.length)));
   view.append(title, gallery);
+  const watching = resumeWatching();
+  if (watching) view.append(watching);
   const resume = resumeReading();
   if (resume) view.append(resume);
   view.append(shelfTitle);

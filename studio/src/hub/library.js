@@ -1,7 +1,7 @@
 // The open owner's library in the editor: opening a record, adding a copy as a
 // new record that then opens, and what a window is told when another window
 // saved the work it has open.
-import { $, el, btn } from '../shell/dom.js';
+import { $, el, btn, relabel } from '../shell/dom.js';
 import { dialog, dismiss } from '../shell/dialog.js';
 import { copyDocument } from '../document/project.js';
 import { toast, status } from '../shell/notices.js';
@@ -52,6 +52,7 @@ export async function editWork(record, writing = record.mode !== 'animation') {
   keepOnlyOpen(record);
   resetProject(project);
   navigate('Editor');
+  relabel($('playStory'), project.mode === 'animation' ? 'Play animation' : 'Play story');
   setMap(false, writing && project.mode !== 'animation');
   // The work shows as stored; edits that storage refused before are offered to it again.
   if (store.db) status('Saved locally');

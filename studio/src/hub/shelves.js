@@ -53,12 +53,9 @@ export function projectShelf(view, animationShelf) {
   view.append(records.length ? worksGrid(records) : el('p', 'empty-library', shelf.empty));
   drawMissingCovers();
 
-  // The starter animation is offered once its player exists.
-  if (!animationShelf) {
-    const starter = starters.starterStory;
-    const tryBlock = el('section', 'try-starter');
-    tryBlock.append(el('h2', 'shelf-title', 'Try a starter'),
-      btn(starter.title, () => openStarter(starter), 'soft', 'book'));
-    view.append(tryBlock);
-  }
+  const starter = animationShelf ? starters.starterAnimation : starters.starterStory;
+  const tryBlock = el('section', 'try-starter');
+  tryBlock.append(el('h2', 'shelf-title', 'Try a starter'),
+    btn(starter.title, () => openStarter(starter), 'soft', animationShelf ? 'film' : 'book'));
+  view.append(tryBlock);
 }

@@ -82,19 +82,26 @@ export function tile(record, click) {
 }
 
 // Plays a work without adding it to the library, resuming where this reader left it.
+// The options reach the motion player (resumeWatch, copy, autoplay, creator);
 // `failure` replaces the sentence shown when it cannot start.
 export async function preview(project, options = {}) {
+  const { failure, ...playing } = options;
   try {
     await prepare(project);
-    beginPlay(project.scenes[0], project, true);
+    beginPlay(project.scenes[0], project, true, playing);
   } catch {
-    toast(options.failure ?? 'Could not open this project.');
+    toast(failure ?? 'Could not open this project.');
   }
 }
 
-// Offers a starter or published story: its picture, statistics, reading it, and a
-// copy of its own.
-export function openStarter(project) {
+// Offers a starter or published work: an animation plays at once, paused where
+// this viewer left it, with a copy offered; a story shows its picture,
+// statistics, reading it, and a copy of its own.
+export function openStarter(project, creator = '') {
+  if (project.mode === 'animation') {
+    preview(project, { copy: true, autoplay: false, resumeWatch: true, creator: creator || 'Ovalune Studio' });
+    return;
+  }
   const body = dialog(project.title);
   const play = btn(getPlace(project) ? 'Continue reading' : 'Play', () => preview(project), 'primary', 'play');
   // One copy per press, however quickly it is pressed again.

@@ -56,6 +56,12 @@ export function field(label, value = '', type = 'text') {
   return { wrap, input };
 }
 
+// A glyph button's words changed, its glyph kept.
+export function relabel(button, text) {
+  for (const node of [...button.childNodes]) if (node.nodeType === Node.TEXT_NODE) node.remove();
+  button.append(text);
+}
+
 export const pad = (n) => String(n).padStart(2, '0');
 
 export function heading(parent, title, description = '') {

@@ -23,6 +23,13 @@ const moments = {
 // The back request's checks, in the order they are asked; the first that handles it wins.
 const backSteps = [];
 
+// While a player takes them, the page's visibility changes go to it alone.
+let visibilityTaker = null;
+
+export function takeVisibility(handler) {
+  visibilityTaker = handler;
+}
+
 export function onLeave(names, stop) {
   for (const name of Array.isArray(names) ? names : [names]) {
     if (!moments[name]) throw new Error(`No moment called ${name}.`);
@@ -59,7 +66,8 @@ export function wireMoments() {
     if (e.key === 'Escape' && leave('escape')) e.preventDefault();
   });
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) leave('hidden');
+    if (visibilityTaker) visibilityTaker();
+    else if (document.hidden) leave('hidden');
   });
   window.addEventListener('pagehide', () => leave('pagehide'));
 }

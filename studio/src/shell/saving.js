@@ -304,7 +304,11 @@ export function keepOnlyOpen(open) {
 
 export function wireSaving() {
   // What the maker did is stored before the page goes away or moves on.
-  onLeave(['hidden', 'pagehide', 'navigate'], () => {
+  onLeave(['pagehide', 'navigate'], () => {
     flushSaves();
+  });
+  // Also while a player takes the page's visibility changes for itself.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) flushSaves();
   });
 }

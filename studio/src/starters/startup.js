@@ -2,6 +2,7 @@
 // screen, and the music of "First Light" turned into its soundtrack.
 import { prepare, setSampleSource } from '../desk/pictures.js';
 import { validSoundtrack } from '../document/project.js';
+import { asDataURL } from '../desk/soundtrack.js';
 import { toast } from '../shell/notices.js';
 import { cover, starterMusic } from './media.js';
 import { starters } from './index.js';
@@ -27,20 +28,11 @@ function bytesOf(dataUrl) {
   return bytes;
 }
 
-function readAsDataURL(blob) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
-}
-
 // The build's data URL may carry another audio type; the soundtrack is always
 // an "audio/mpeg" one. Without it the animation simply plays silent.
 export async function loadStarterSoundtrack() {
   try {
-    const src = await readAsDataURL(new Blob([bytesOf(starterMusic)], { type: 'audio/mpeg' }));
+    const src = await asDataURL(new Blob([bytesOf(starterMusic)], { type: 'audio/mpeg' }));
     const track = { name: 'Lantern Waltz', volume: 0.65, src };
     if (!validSoundtrack(track)) throw new Error('The music is not a usable soundtrack.');
     starters.starterAnimation.scenes[0].soundtrack = track;

@@ -58,20 +58,29 @@ export function discover(set, value) {
   }
 }
 
-export function beginPlay(s, source = editor.project, resume = true) {
+// Plays an animation work in the dialog body; registered by the motion player.
+let playAnimation = null;
+
+export function setAnimationPlayer(play) {
+  playAnimation = play;
+}
+
+// `options` pass untouched to the motion player; stories ignore them.
+export function beginPlay(s, source = editor.project, resume = true, options = {}) {
   leaveReadingPage();
   player.playbackProject = source;
   player.history = [];
   player.runRoutes = [];
-  startDiscoveries(source);
-  const place = resume ? getPlace(source) : null;
+  const animation = source.mode === 'animation';
+  if (!animation) startDiscoveries(source);
+  const place = resume && !animation ? getPlace(source) : null;
   if (place) {
     player.history = place.trail;
     player.runRoutes = place.routes;
     showPlayer(place.scene, place.offset);
     return;
   }
-  showPlayer(s, 0);
+  showPlayer(s, 0, options);
 }
 
 // The first scene with an id, as choices resolve everywhere else.
@@ -96,13 +105,21 @@ function cycleFrames(canvas, s) {
   next();
 }
 
-export function showPlayer(s, offset = 0) {
-  discover(player.discoveries.nodes, s.id);
-  if (player.playbackProject === editor.project) {
+export function showPlayer(s, offset = 0, options = {}) {
+  const source = player.playbackProject;
+  const animation = source.mode === 'animation';
+  if (!animation) discover(player.discoveries.nodes, s.id);
+  if (source === editor.project) {
     editor.lastPath = [...player.history.map((h) => h.id), s.id];
     editor.lastRoutes = [...player.runRoutes];
   }
   stopPlayerTimer();
+  if (animation) {
+    const body = dialog(source.title, 'player motion-page');
+    player.playerScene = s;
+    playAnimation?.(body, s, source.title, options);
+    return;
+  }
   const body = dialog(s.name, 'player reading-page');
   player.playerScene = s;
 
@@ -180,7 +197,11 @@ function historyBlock() {
 }
 
 export function wirePlayer() {
-  $('playStory').addEventListener('click', () => beginPlay(editor.project.scenes[0], editor.project, true));
+  // An animation plays the episode open in the editor.
+  $('playStory').addEventListener('click', () => {
+    const work = editor.project;
+    beginPlay(work.mode === 'animation' ? editor.scene : work.scenes[0], work, true);
+  });
   const fromHere = () => beginPlay(editor.scene, editor.project, false);
   $('playScene').addEventListener('click', fromHere);
   $('readScene').addEventListener('click', fromHere);

@@ -5,7 +5,7 @@ import { $, el, iconBtn, icon, field, pad } from '../shell/dom.js';
 import { askName, confirmAction, dismiss } from '../shell/dialog.js';
 import { save } from '../shell/saving.js';
 import { reducedMotion } from '../shell/prefs.js';
-import { blankScene } from '../document/project.js';
+import { blankScene, isSeries } from '../document/project.js';
 import { importBackground } from '../desk/files.js';
 import { editor, render, onRender, onFrameEdited } from '../desk/editor.js';
 import { stop, renderFrames } from '../desk/draw.js';
@@ -56,7 +56,9 @@ function renderSceneFrame() {
   const { project, scene } = editor;
   $('projectName').textContent = project.title;
 
-  $('sceneHeading').textContent = scene.name;
+  // A single video is its work: its heading follows the work's title.
+  const single = project.mode === 'animation' && !isSeries(project);
+  $('sceneHeading').textContent = single ? project.title : scene.name;
   $('sceneNumber').textContent = 'SCENE ' + num(scene);
   const badge = $('sceneBadge');
   badge.textContent = kind(scene);
