@@ -99,7 +99,8 @@ export async function importAny(page, doc) {
   await (await chooser).setFiles({ name: `${doc.title}.ovalune`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
   await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
   await page.waitForFunction((title) => !document.body.classList.contains('hub-mode')
-    && document.getElementById('projectName').textContent === title, doc.title);
+    && document.getElementById('projectName').textContent === title
+    && !document.querySelector('#editor .editor-layout').inert, doc.title);
 }
 
 /** The Home card of the work titled `title`. */

@@ -194,6 +194,12 @@ export async function importWork(page, doc) {
   // An animation's editor keeps the name hidden.
   await page.locator('#projectName', { hasText: doc.title }).waitFor({ state: 'attached' });
   await page.locator('#art').waitFor();
+  await whole(page);
+}
+
+/** Waits until the open work is whole: a long one shows its first frame before it can be changed. */
+export function whole(page) {
+  return page.waitForFunction(() => !document.querySelector('#editor .editor-layout').inert);
 }
 
 /** From start-up to the editor with the document open. */

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   withStudio, openStudio, started, enterHome, importWork, notice, readDatabase, workRows, storedRecord, storedLibrary,
-  titled, seedVersion2, refuseWrites,
+  titled, seedVersion2, refuseWrites, whole,
 } from './helper.mjs';
 
 function scene(id, name, fields = {}) {
@@ -191,6 +191,7 @@ test('the browser killed at any moment of editing keeps a whole, recent state', 
       // Go on editing from what was kept.
       await current.page.getByRole('button', { name: 'Continue on this device' }).click();
       await current.page.locator('.work-card', { hasText: 'Heavy Ferry' }).click();
+      await whole(current.page);
       await current.page.locator('#studioTab').click();
       await current.page.locator('#art').waitFor();
       done = m;

@@ -4,7 +4,7 @@
 // heading of a single video, and the host's background sound.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readLocalJSON, notice } from './helper.mjs';
+import { withStudio, started, enterHome, readLocalJSON, notice, storedRecord } from './helper.mjs';
 
 const owner = 'device';
 const watchKey = (key) => `ovalune.watch.${JSON.stringify([owner, key])}`;
@@ -74,6 +74,13 @@ test('First Light plays, pauses and replays, and Home\'s Continue watching bring
     assert.equal(await frameShown(page), left, 'the same frame');
     assert.equal(await readout(page), '0:02 / 0:16');
     assert.equal(await playButton(page).textContent(), 'Pause', 'Continue watching plays on');
+
+    // A copy of the starter is a work of the library, open in the editor.
+    await page.getByRole('button', { name: 'Make a copy' }).click();
+    await page.waitForFunction(() => !document.body.classList.contains('hub-mode') && !document.getElementById('modal').open);
+    assert.equal(await page.locator('#projectName').textContent(), 'First Light');
+    assert.equal(await page.locator('#episodeManager').textContent(), 'Manage episodes');
+    await storedRecord(page, (d) => d.title === 'First Light' && d.scenes[0].soundtrack?.name === 'Lantern Waltz', 'the copy');
   });
 });
 

@@ -19,7 +19,8 @@ let openSerial = 0;
 // Opens a library record in the editor: stories in the writing view unless told
 // otherwise, animations always on the drawing desk. The work is read as stored
 // now, and opening writes nothing. Resolves true when it opened.
-export async function editWork(record, writing = record.mode !== 'animation') {
+// `stored`: the work just stored from memory, which needs no reading back.
+export async function editWork(record, writing = record.mode !== 'animation', stored = null) {
   const serial = ++openSerial;
   const from = shell.page;
   document.body.classList.remove('branches-open');
@@ -28,8 +29,8 @@ export async function editWork(record, writing = record.mode !== 'animation') {
   try {
     // The work open until now is stored before another is read.
     await flushSaves();
-    first = await showFirstLook(record, serial, writing);
-    project = await loadWork(record);
+    if (!stored) first = await showFirstLook(record, serial, writing);
+    project = stored ?? await loadWork(record);
     if (serial !== openSerial) return false;
     releaseFrameImages(project);
     await prepare(project);
@@ -104,7 +105,7 @@ export async function addWork(project, writing = false) {
     return null;
   }
   store.library.unshift(record);
-  await editWork(record, writing);
+  await editWork(record, writing, record.data);
   return record;
 }
 

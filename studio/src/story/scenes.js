@@ -100,6 +100,12 @@ export function renderScenes() {
   }
 }
 
+// Only the picture of one scene changed: its thumbnail in the list alone is drawn again.
+function renderSceneThumb(s) {
+  const button = $('sceneList').children[editor.project.scenes.indexOf(s)];
+  button?.querySelector('.scene-thumb')?.replaceWith(thumbPic(s, 0, 'scene-thumb'));
+}
+
 export function renderChoices() {
   const { scene } = editor;
   $('choiceCount').textContent = String(scene.choices.length);
@@ -232,7 +238,7 @@ function changePaper() {
   save();
   renderFrames();
   redraw();
-  renderScenes();
+  renderSceneThumb(s);
 }
 
 function clearImage() {
@@ -300,7 +306,7 @@ export function wireScenes() {
   $('mapTab').addEventListener('click', () => setMap(true));
   onRender(renderSceneFrame);
   // Scene thumbnails show first frames only.
-  onFrameEdited((_, index) => {
-    if (index === 0) renderScenes();
+  onFrameEdited((s, index) => {
+    if (index === 0) renderSceneThumb(s);
   });
 }
