@@ -411,6 +411,8 @@ export function playAnimation(body, s, title, options = {}) {
   showEpisode();
   update();
   state.cycle = 0;
+  // The clock starts with the first picture, not while the page was being built.
+  state.since = now();
   redraw(true);
   audioFromHere();
   if (session) {
