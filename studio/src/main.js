@@ -64,6 +64,7 @@ import { addWork, workChangedElsewhere } from './hub/library.js';
 import { describeWork } from './hub/works.js';
 import { wireScreens } from './hub/screens.js';
 import { wireMenu } from './hub/menu.js';
+import { wireImporter } from './hub/importer.js';
 
 // A fresh starter story of its own, so editing it never touches the starter
 // that the shelves and players show.
@@ -97,6 +98,7 @@ wireSoundtrack();
 wireEpisodes();
 wireMotion({ copyWork: (work) => addWork(work) });
 wireMenu();
+wireImporter();
 // The back request's checks, in the order they are asked.
 onBack(leaveExpandedDesk);
 onBack(() => motion.motionPlayer?.exitFullscreen() === true);

@@ -7,6 +7,7 @@ import { deskArt } from '../starters/media.js';
 import { tile, openStarter, startProject } from './works.js';
 import { editWork } from './library.js';
 import { drawMissingCovers } from './covers.js';
+import { importAnimation } from './importer.js';
 
 // Cards of the given records, newest first; each opens its record, stories in
 // the writing view.
@@ -44,6 +45,7 @@ export function projectShelf(view, animationShelf) {
   heading(text, shelf.name, shelf.description);
   const actions = el('div', 'shelf-actions');
   actions.append(btn(shelf.newLabel, shelf.start, 'primary', 'plus'));
+  if (animationShelf) actions.append(btn('Import animation', () => importAnimation(false), 'soft', 'folder'));
   text.append(actions);
   intro.append(text);
   view.append(intro);
