@@ -57,13 +57,15 @@ export function gif(delays) {
   return Buffer.from(bytes);
 }
 
-// A WebM clip of `seconds` made by ffmpeg from its test pattern.
-export function clip(seconds, rate = 100) {
+// A clip of `seconds` made by ffmpeg from its moving test pattern: WebM video,
+// or with `gif` an animated GIF (its delays in whole hundredths).
+export function clip(seconds, rate = 100, { size = '160x90', gif = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'ovalune-clip-'));
   try {
-    const out = join(folder, 'clip.webm');
-    execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=duration=${seconds}:size=160x90:rate=${rate}`,
-      '-c:v', 'libvpx', '-b:v', '100k', '-y', out]);
+    const out = join(folder, gif ? 'clip.gif' : 'clip.webm');
+    const encode = gif ? [] : ['-c:v', 'libvpx', '-b:v', '100k'];
+    execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=duration=${seconds}:size=${size}:rate=${rate}`,
+      ...encode, '-y', out]);
     return readFileSync(out);
   } finally {
     rmSync(folder, { recursive: true, force: true });

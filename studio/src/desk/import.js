@@ -1,6 +1,8 @@
 // Reading an animated picture (GIF, animated WebP, APNG) or a short video clip
 // into frame pictures: every source frame captured at 640 × 360 with its own
 // display time, one frame at a time, each decoded frame released at once.
+import { asDataURL } from './soundtrack.js';
+
 export const importLimit = 120;
 // Frames taken per second of video, and the rate of a new imported scene.
 export const videoRate = 8;
@@ -38,14 +40,39 @@ export function failure(message) {
   return error;
 }
 
-export function captureFrame(canvas, source, width, height, ms) {
+// Fits `source` inside the capture canvas, centred; the bands stay transparent
+// so the scene's paper shows there.
+function drawFrame(canvas, source, width, height) {
   const ctx = canvas.getContext('2d');
   ctx.clearRect(0, 0, canvas.width, canvas.height);
   const scale = Math.min(canvas.width / width, canvas.height / height);
   const w = width * scale;
   const h = height * scale;
   ctx.drawImage(source, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
-  return { src: canvas.toDataURL('image/webp', CAPTURE_QUALITY), ms };
+}
+
+// Encoded away from the page's thread where the browser can (a WebP encode
+// takes about 70 ms); PNG where WebP cannot be encoded.
+async function encodeFrame(canvas) {
+  const blob = typeof canvas.convertToBlob === 'function'
+    ? await canvas.convertToBlob({ type: 'image/webp', quality: CAPTURE_QUALITY })
+    : await new Promise((resolve, reject) => canvas.toBlob(
+      (made) => (made ? resolve(made) : reject(new Error('The frame could not be encoded.'))), 'image/webp', CAPTURE_QUALITY));
+  return asDataURL(blob);
+}
+
+// A capture canvas: off the page where the browser offers it.
+export function captureCanvas() {
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(captureWidth, captureHeight);
+  const canvas = document.createElement('canvas');
+  canvas.width = captureWidth;
+  canvas.height = captureHeight;
+  return canvas;
+}
+
+export async function captureFrame(canvas, source, width, height, ms) {
+  drawFrame(canvas, source, width, height);
+  return { src: await encodeFrame(canvas), ms };
 }
 
 export async function importPictures(file, type, canvas, progress) {
@@ -54,7 +81,8 @@ export async function importPictures(file, type, canvas, progress) {
   if (typeof Decoder !== 'function' || !(await Decoder.isTypeSupported(type).catch(() => false))) throw failure(unable);
   let decoder;
   try {
-    decoder = new Decoder({ data: await file.arrayBuffer(), type, preferAnimation: true });
+    // A stream spares the page a copy of the whole file in one go.
+    decoder = new Decoder({ data: file.stream(), type, preferAnimation: true });
     await decoder.tracks.ready;
     const count = decoder.tracks.selectedTrack?.frameCount ?? 0;
     if (count < 2) throw failure('This file has one picture. Use Import image for a still background.');
@@ -63,13 +91,15 @@ export async function importPictures(file, type, canvas, progress) {
     for (let i = 0; i < count; i++) {
       progress(i, count);
       const { image } = await decoder.decode({ frameIndex: i });
+      let ms;
       try {
-        const duration = image.duration;
-        const ms = duration > 0 ? duration / 1000 : PICTURE_FRAME_MS;
-        frames.push(captureFrame(canvas, image, image.displayWidth, image.displayHeight, ms));
+        ms = image.duration > 0 ? image.duration / 1000 : PICTURE_FRAME_MS;
+        drawFrame(canvas, image, image.displayWidth, image.displayHeight);
       } finally {
+        // Released as soon as it is drawn, before the encoding.
         image.close();
       }
+      frames.push({ src: await encodeFrame(canvas), ms });
     }
     return frames;
   } finally {
@@ -126,7 +156,7 @@ export async function importVideo(file, canvas, progress) {
       progress(i, count);
       if (i > 0) await videoEvent(video, 'seeked', () => { video.currentTime = i / videoRate; });
       const ms = Math.min(VIDEO_STEP_MS, (duration - i / videoRate) * 1000);
-      frames.push(captureFrame(canvas, video, video.videoWidth, video.videoHeight, ms));
+      frames.push(await captureFrame(canvas, video, video.videoWidth, video.videoHeight, ms));
     }
     return frames;
   } finally {

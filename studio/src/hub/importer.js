@@ -10,7 +10,7 @@ import { blankScene } from '../document/project.js';
 import { editor, render } from '../desk/editor.js';
 import { prepare } from '../desk/pictures.js';
 import {
-  importType, importAccept, importPictures, importVideo, fileLimit, videoRate, captureWidth, captureHeight, failure,
+  importType, importAccept, importPictures, importVideo, fileLimit, videoRate, captureCanvas, failure,
 } from '../desk/import.js';
 import { addWork } from './library.js';
 
@@ -73,9 +73,7 @@ export function importAnimation(intoScene = false) {
       const type = importType(file);
       if (file.size > fileLimit) throw failure('Choose a file smaller than 64 MB.');
       status.textContent = 'Opening animation…';
-      const canvas = el('canvas');
-      canvas.width = captureWidth;
-      canvas.height = captureHeight;
+      const canvas = captureCanvas();
       const frames = type.startsWith('video/')
         ? await importVideo(file, canvas, progress)
         : await importPictures(file, type, canvas, progress);

@@ -20,6 +20,7 @@ import { storyKey } from '../story/keys.js';
 import { displayDialogue } from '../story/script.js';
 import { timing, position, loopOf, frameAt, untilNext, clockText, episodeDuration } from './timeline.js';
 import { watchDetails } from './episodes.js';
+import { viewingModes } from './modes.js';
 
 // Progress is saved at least this often while the film plays.
 const SAVE_EVERY = 2000;
@@ -67,7 +68,8 @@ export function playAnimation(body, s, title, options = {}) {
     player.playerScene = resumed;
   }
   let { starts, total } = timing(scene);
-  const clock = window;
+  // The window whose timers drive the redraws: this one, or the pop-out window.
+  let clock = window;
   const now = () => performance.now();
   const state = {
     running: options.autoplay !== false,
@@ -117,9 +119,23 @@ export function playAnimation(body, s, title, options = {}) {
   const next = btn('Next episode', () => switchEpisode(source.scenes[source.scenes.indexOf(scene) + 1]), 'soft', 'next');
   const mute = btn('Mute soundtrack', () => toggleMute(), 'soft', 'voice');
   const backgroundButton = btn('Background sound', () => toggleBackground(), 'soft', 'voice');
+  const viewing = viewingModes({
+    modal: body.closest('dialog'),
+    screen,
+    canvas,
+    details,
+    player: {
+      running: () => state.running,
+      scrubbing: () => state.scrubbing,
+      togglePlay: () => togglePlay(),
+      update: () => update(),
+      title: displayTitle,
+      takeClock,
+    },
+  });
   const modes = el('div', 'motion-modes');
   if (series) modes.append(details.epButton, next);
-  modes.append(mute, backgroundButton);
+  modes.append(mute, backgroundButton, ...viewing.buttons);
 
   const zoom = el('details', 'motion-zoom');
   zoom.append(el('summary', '', 'Zoom controls'), camera.controls);
@@ -134,6 +150,8 @@ export function playAnimation(body, s, title, options = {}) {
   // --- Drawing ---------------------------------------------------------------
   function redraw(force = false) {
     if (state.disposed) return;
+    // A closed pop-out window runs no timers: the studio takes the clock back.
+    if (clock.closed) clock = window;
     clock.clearTimeout(timer);
     timer = 0;
     const p = position(state, now());
@@ -147,12 +165,14 @@ export function playAnimation(body, s, title, options = {}) {
     const frame = frameAt(starts, t);
     if (frame !== state.index || force) {
       paint(canvas, scene, frame);
+      viewing.paintMirror();
       state.index = frame;
       scrubber.value = String(frame);
       readout.textContent = `${clockText(t / 1000)} / ${episodeDuration(scene)}`;
       scrubber.setAttribute('aria-valuetext', `Frame ${frame + 1} of ${scene.frames.length}`);
     }
-    const hiddenInBackground = document.hidden && state.background;
+    // Hidden with background sound and no picture left on screen, the sound loops by itself.
+    const hiddenInBackground = document.hidden && state.background && !viewing.keepsRunning();
     if (scene.soundtrack && scene.frames.length > 1 && state.running && !state.nativeRequested
         && loop !== state.cycle && !hiddenInBackground) {
       cueTrack(scene, frame, true);
@@ -161,10 +181,19 @@ export function playAnimation(body, s, title, options = {}) {
     if (state.running && !state.scrubbing) timer = clock.setTimeout(() => redraw(), untilNext(starts, total, frame, t));
   }
 
+  // Hands the redraws to another window's timers, leaving none pending here.
+  function takeClock(next) {
+    clock.clearTimeout(timer);
+    timer = 0;
+    clock = next;
+    redraw(true);
+  }
+
   function update() {
     playButton.textContent = state.running ? 'Pause' : 'Play';
     mute.setAttribute('aria-pressed', String(prefs.playerMuted === true));
     backgroundButton.setAttribute('aria-pressed', String(state.background));
+    viewing.labels();
   }
 
   // --- Sound -----------------------------------------------------------------
@@ -296,6 +325,7 @@ export function playAnimation(body, s, title, options = {}) {
     scrubber.max = String(Math.max(0, scene.frames.length - 1));
     scrubber.disabled = scene.frames.length < 2;
     canvas.setAttribute('aria-label', displayTitle());
+    viewing.retitle();
   }
 
   function switchEpisode(item) {
@@ -342,6 +372,8 @@ export function playAnimation(body, s, title, options = {}) {
   function visibility() {
     checkpoint();
     if (document.hidden) {
+      // Picture-in-picture and the pop-out window go on showing the film.
+      if (viewing.keepsRunning()) return;
       if (!state.background && state.running) togglePlay();
       else if (state.background) {
         clock.clearTimeout(timer);
@@ -390,6 +422,7 @@ export function playAnimation(body, s, title, options = {}) {
     stopHostAudio();
     stopTrack();
     camera.dispose();
+    viewing.dispose();
     takeVisibility(null);
     if (session) {
       session.metadata = null;
@@ -401,8 +434,7 @@ export function playAnimation(body, s, title, options = {}) {
 
   motion.motionPlayer = {
     visibility,
-    // Viewing modes come later; until then there is nothing to leave.
-    exitFullscreen: () => false,
+    exitFullscreen: viewing.exitFullscreen,
     dispose,
   };
   takeVisibility(visibility);

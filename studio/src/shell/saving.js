@@ -84,19 +84,31 @@ function describeNow(record) {
   Object.assign(record, card);
 }
 
+// Puts rows one after another, each from the success of the one before: the
+// browser copies a row when it is put, so a new work of many pictures would
+// otherwise hold the page for the whole copy. The transaction stays open all along.
+function putInTurn(store, rows) {
+  let at = 0;
+  const next = () => {
+    if (at < rows.length) store.put(rows[at++]).onsuccess = next;
+  };
+  next();
+}
+
 // Queues in tx the writes that bring the stored parts of record to `next`.
 function putChanges(tx, record, next) {
   const parts = tx.objectStore('parts');
   const before = written.get(record);
   // Parts of unknown age are all replaced.
   if (!before) parts.delete(partsOf(record));
-  parts.put(next.root);
-  for (const [path, text] of next.parts) {
-    if (before?.get(path) !== text) parts.put({ owner: record.owner, id: record.id, path, text });
-  }
   for (const path of before?.keys() ?? []) {
     if (!next.parts.has(path)) parts.delete([record.owner, record.id, path]);
   }
+  const rows = [next.root];
+  for (const [path, text] of next.parts) {
+    if (before?.get(path) !== text) rows.push({ owner: record.owner, id: record.id, path, text });
+  }
+  putInTurn(parts, rows);
 }
 
 function writeRecord(record, serial) {
