@@ -197,6 +197,15 @@ export async function importWork(page, doc) {
   await whole(page);
 }
 
+/** The page told that it was hidden or shown again, as a minimised window is. */
+export function setHidden(page, hidden) {
+  return page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 /** Waits until the open work is whole: a long one shows its first frame before it can be changed. */
 export function whole(page) {
   return page.waitForFunction(() => !document.querySelector('#editor .editor-layout').inert);

@@ -5,7 +5,7 @@
 // screen and picture-in-picture, all undone when the player closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, notice } from './helper.mjs';
+import { withStudio, started, enterHome, notice, setHidden } from './helper.mjs';
 
 const playButton = (page) => page.locator('.motion-transport .motion-play');
 const frameShown = (page) => page.locator('.motion-scrubber').inputValue().then(Number);
@@ -28,13 +28,6 @@ async function home(page, clock) {
   await enterHome(page);
 }
 
-function setHidden(page, hidden) {
-  return page.evaluate((hidden) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 const refuseFullscreen = (page) => page.addInitScript(() => {
   Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('Fullscreen is not allowed here.'));

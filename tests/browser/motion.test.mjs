@@ -4,7 +4,7 @@
 // heading of a single video, and the host's background sound.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, readLocalJSON, notice, storedRecord } from './helper.mjs';
+import { withStudio, started, enterHome, readLocalJSON, notice, storedRecord, setHidden } from './helper.mjs';
 
 const owner = 'device';
 const watchKey = (key) => `ovalune.watch.${JSON.stringify([owner, key])}`;
@@ -26,14 +26,6 @@ async function openFirstLight(page) {
   await page.locator('.motion-page .motion-canvas').waitFor();
 }
 
-// The page told that it was hidden or shown again, as a minimised window is.
-function setHidden(page, hidden) {
-  return page.evaluate((hidden) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 test('First Light plays, pauses and replays, and Home\'s Continue watching brings it back to the same place', async (t) => {
   await withStudio(t, { clock: 'paused' }, async ({ page }) => {
