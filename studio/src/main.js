@@ -59,6 +59,7 @@ import { wireMotion, motion } from './motion/player.js';
 import { wireWriting } from './writing/panel.js';
 import { wireCast } from './writing/cast.js';
 import { accountSource, gateScreen, firstScreen } from './online/account.js';
+import { wireConnection } from './online/connection.js';
 import { prepareStarters, loadStarterSoundtrack } from './starters/startup.js';
 import { addWork, workChangedElsewhere } from './hub/library.js';
 import { describeWork } from './hub/works.js';
@@ -80,6 +81,7 @@ connectStorage({
 for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(host.dataset.icon));
 
 wireMoments();
+wireConnection();
 wireShell();
 wireSaving();
 wireScreens();
