@@ -30,6 +30,8 @@ try {
     target: 'es2022',
     logLevel: 'warning',
     define,
+    // The setup guide's data is generated into the build folder.
+    alias: process.env.OVALUNE_SETUP_GUIDE ? { 'setup-guide-data': process.env.OVALUNE_SETUP_GUIDE } : {},
     loader: { '.jpg': 'dataurl', '.png': 'dataurl', '.webp': 'dataurl', '.mp3': 'dataurl', '.txt': 'text', '.sql': 'text' },
   });
 } catch {

@@ -8,6 +8,7 @@ import { readLocal, writeLocal } from '../shell/local.js';
 import { renderHub } from '../shell/nav.js';
 import { store } from '../shell/storage.js';
 import { serviceHost, checkKey, serviceError, tokenKeeper } from './address.js';
+import { onlineSetupGuide } from './setup-guide.js';
 
 /* global OVALUNE_SERVICE_URL, OVALUNE_SERVICE_KEY, OVALUNE_SERVICE_CALLBACK */
 // The built-in connection is a build setting; left empty the studio is simply not configured.
@@ -168,9 +169,9 @@ export async function studioMedia(payload, signal) {
     ? refusal.message : 'Studio media is unavailable. Check the online setup guide in Settings → Account.');
 }
 
-// "Connect online services": the community's address, key and return page.
-// `extras(body)` adds what other parts offer there (the setup guide).
-export function configureService(extras = null) {
+// "Connect online services": the community's address, key and return page, and
+// the way to the setup guide for whoever sets a community up.
+export function configureService() {
   const body = dialog('Connect online services');
   const address = field('Supabase project URL', net.service.url, 'url');
   const key = field('Publishable key', net.service.key);
@@ -202,8 +203,8 @@ export function configureService(extras = null) {
   body.append(
     el('p', 'dialog-note', 'Use the service set up for your Ovalune community. Email sign-in only needs a project URL and publishable key.'),
     address.wrap, key.wrap, callback.wrap, error, save,
+    btn('Online setup guide', onlineSetupGuide, 'quiet guide-link', 'book'),
   );
-  extras?.(body);
 }
 
 // Another window signed in, out or as someone else: this one starts again; a
