@@ -59,7 +59,8 @@ import { wireMotion, motion } from './motion/player.js';
 import { wireWriting } from './writing/panel.js';
 import { wireCast } from './writing/cast.js';
 import { accountSource, gateScreen, firstScreen } from './online/account.js';
-import { wireConnection } from './online/connection.js';
+import { wireConnection, offerSetupGuide } from './online/connection.js';
+import { onlineSetupGuide } from './online/setup-guide.js';
 import { prepareStarters, loadStarterSoundtrack } from './starters/startup.js';
 import { addWork, workChangedElsewhere } from './hub/library.js';
 import { describeWork } from './hub/works.js';
@@ -82,6 +83,7 @@ for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(h
 
 wireMoments();
 wireConnection();
+offerSetupGuide(onlineSetupGuide);
 wireShell();
 wireSaving();
 wireScreens();

@@ -19,7 +19,7 @@ function memoryStorage(entries = {}) {
 // document modules; these small stand-ins record what they ask of them.
 const stand_ins = {
   '/notices.js': 'export const toast = (m) => globalThis.seen.toasts.push(m); export const status = (m, e = false) => globalThis.seen.statuses.push([m, e]);',
-  '/nav.js': 'export const navigate = (d) => globalThis.seen.navigations.push(d);',
+  '/nav.js': 'export const navigate = (d) => globalThis.seen.navigations.push(d); export const renderHub = () => {};',
   '/document/project.js': 'export const valid = () => true; export const uid = () => "short";',
 };
 standIns('/studio/src/', stand_ins);
@@ -192,7 +192,11 @@ function manualDatabase() {
             tx.gets.push({ name, key, request });
             return request;
           },
-          put: (value) => tx.puts.push({ name, value }),
+          // Each put succeeds at once, as soon as someone listens for it.
+          put(value) {
+            tx.puts.push({ name, value });
+            return { set onsuccess(done) { done(); } };
+          },
         }),
         abort() {
           tx.aborted = true;

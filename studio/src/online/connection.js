@@ -8,7 +8,14 @@ import { readLocal, writeLocal } from '../shell/local.js';
 import { renderHub } from '../shell/nav.js';
 import { store } from '../shell/storage.js';
 import { serviceHost, checkKey, serviceError, tokenKeeper } from './address.js';
-import { onlineSetupGuide } from './setup-guide.js';
+
+// Opens the online setup guide; given at wiring time, since the guide's data
+// is made by the build and this module is also read by node's tests.
+let setupGuide = null;
+
+export function offerSetupGuide(open) {
+  setupGuide = open;
+}
 
 /* global OVALUNE_SERVICE_URL, OVALUNE_SERVICE_KEY, OVALUNE_SERVICE_CALLBACK */
 // The built-in connection is a build setting; left empty the studio is simply not configured.
@@ -203,8 +210,8 @@ export function configureService() {
   body.append(
     el('p', 'dialog-note', 'Use the service set up for your Ovalune community. Email sign-in only needs a project URL and publishable key.'),
     address.wrap, key.wrap, callback.wrap, error, save,
-    btn('Online setup guide', onlineSetupGuide, 'quiet guide-link', 'book'),
   );
+  if (setupGuide) body.append(btn('Online setup guide', setupGuide, 'quiet guide-link', 'book'));
 }
 
 // Another window signed in, out or as someone else: this one starts again; a
