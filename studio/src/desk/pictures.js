@@ -43,6 +43,9 @@ export function loadImage(src) {
 // Loads every picture the work needs: all backgrounds and frame pictures, or with
 // coversOnly the backgrounds and each scene's first frame picture (what a cover shows).
 // Fails as soon as one picture fails; the ones already decoded stay cached.
+// Pictures whose loading starts together.
+const PREPARE_AT_ONCE = 8;
+
 export async function prepare(project, coversOnly = false) {
   const sources = new Set();
   for (const s of project.scenes) {
@@ -50,7 +53,12 @@ export async function prepare(project, coversOnly = false) {
     const media = Array.isArray(s.frameMedia) ? s.frameMedia : [];
     for (const m of coversOnly ? media.slice(0, 1) : media) if (m) sources.add(m.src);
   }
-  await Promise.all([...sources].filter((src) => !images.has(src)).map(loadImage));
+  // A few at a time: the browser reads each data URL as its source is set, and
+  // a hundred pictures set at once would hold the page for a quarter second.
+  const missing = [...sources].filter((src) => !images.has(src));
+  for (let at = 0; at < missing.length; at += PREPARE_AT_ONCE) {
+    await Promise.all(missing.slice(at, at + PREPARE_AT_ONCE).map(loadImage));
+  }
 }
 
 // Trims the cache before `keep` opens in the editor: every library work keeps its
