@@ -33,6 +33,9 @@ function deskCard() {
   return card;
 }
 
+// A library work as it plays: the open one from memory, any other as stored.
+const loaderOf = (record) => () => (record.data && record === store.currentWork ? record.data : loadWork(record));
+
 // The local story a story key names, a starter story or a story of the library:
 // its title and how to get the work (a library work is read when it is played).
 function localStory(key) {
@@ -41,7 +44,7 @@ function localStory(key) {
   if (key.startsWith('draft/')) {
     const record = store.library.find((r) => 'draft/' + r.id === key);
     if (!record || record.mode === 'animation') return null;
-    return { title: record.title, load: () => (record.data && record === store.currentWork ? record.data : loadWork(record)) };
+    return { title: record.title, load: loaderOf(record) };
   }
   for (const [work, known] of publicStoryKeys) {
     if (known === key && key.startsWith('starter/') && work.mode !== 'animation') return at(work);
@@ -58,7 +61,25 @@ function localAnimation(key) {
   if (!key.startsWith('draft/')) return null;
   const record = store.library.find((r) => 'draft/' + r.id === key);
   if (!record || record.mode !== 'animation') return null;
-  return { title: record.title, load: () => (record.data && record === store.currentWork ? record.data : loadWork(record)), owned: true };
+  return { title: record.title, load: loaderOf(record), owned: true };
+}
+
+// A shelf that takes the reader back to the last work, played with `options`.
+function resumeShelf(glyph, title, label, work, options) {
+  const shelf = el('section', 'resume-shelf');
+  const text = el('div', 'resume-text');
+  text.append(el('strong', '', title));
+  shelf.append(icon(glyph), text, btn(label, async () => {
+    let project;
+    try {
+      project = await work.load();
+    } catch {
+      toast(options.failure);
+      return;
+    }
+    preview(project, options);
+  }, 'primary', 'play'));
+  return shelf;
 }
 
 // The last animation watched, when it can still be opened here.
@@ -67,21 +88,8 @@ function resumeWatching() {
   if (!last || typeof last.key !== 'string') return null;
   const film = localAnimation(last.key);
   if (!film) return null;
-  const failure = 'Could not open this animation.';
-  const shelf = el('section', 'resume-shelf');
-  const text = el('div', 'resume-text');
-  text.append(el('strong', '', String(last.title ?? film.title)));
-  shelf.append(icon('film'), text, btn('Continue watching', async () => {
-    let work;
-    try {
-      work = await film.load();
-    } catch {
-      toast(failure);
-      return;
-    }
-    preview(work, { resumeWatch: true, copy: !film.owned, failure });
-  }, 'primary', 'play'));
-  return shelf;
+  return resumeShelf('film', String(last.title ?? film.title), 'Continue watching', film,
+    { resumeWatch: true, copy: !film.owned, failure: 'Could not open this animation.' });
 }
 
 // The last story read, when it can still be opened here.
@@ -90,21 +98,8 @@ function resumeReading() {
   if (!recent || typeof recent.id !== 'string') return null;
   const story = localStory(recent.id);
   if (!story) return null;
-  const failure = 'This story could not be opened.';
-  const shelf = el('section', 'resume-shelf');
-  const text = el('div', 'resume-text');
-  text.append(el('strong', '', story.title || String(recent.title ?? '')));
-  shelf.append(icon('book'), text, btn('Continue reading', async () => {
-    let work;
-    try {
-      work = await story.load();
-    } catch {
-      toast(failure);
-      return;
-    }
-    preview(work, { failure });
-  }, 'primary', 'play'));
-  return shelf;
+  return resumeShelf('book', story.title || String(recent.title ?? ''), 'Continue reading', story,
+    { failure: 'This story could not be opened.' });
 }
 
 export function home(view) {
