@@ -1,7 +1,7 @@
 // The page's modules import one way, down the layers below; an import up a layer
 // or any circle fails the lint layer, naming both files. The order is written
 // down in studio/src/main.js as well.
-const layers = ['document', 'shell', 'desk', 'story', 'writing', 'motion', 'online', 'starters', 'hub'];
+const layers = ['document', 'shell', 'desk', 'story', 'writing', 'motion', 'online', 'sound', 'guidance', 'starters', 'hub'];
 const src = '^studio/src/';
 
 const upward = layers.map((layer, i) => ({

@@ -5,7 +5,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-  { ignores: ['build/', 'node_modules/', 'bench/out/'] },
+  { ignores: ['build/', 'build-*/', 'node_modules/', 'bench/out/'] },
   js.configs.recommended,
   {
     files: ['studio/**/*.js'],

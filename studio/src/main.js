@@ -10,13 +10,18 @@
 //   writing/   the writing panel and the cast
 //   motion/    the motion player, its timeline, series and episodes
 //   online/    the connection, the session, the account and sign-in
+//   sound/     narration: cloud and device voices, samples, the narrator picker
+//   guidance/  tours, the shelves' slides, the Tool guide, the writing lesson,
+//              and the simple and advanced working levels
 //   starters/  the starter works, their media and their part of start-up
 //   hub/       the screens that compose the features, the project menu
 //   main.js    this file
 // A lower layer reaches a higher one only through what the higher one registers
 // here at wiring time: stops for the page's moments (shell/hooks.js), screen
 // builders and the screen gate (shell/nav.js), render parts (desk/editor.js),
-// view changes (story/views.js), and what storage needs (connectStorage).
+// view changes (story/views.js), narration for the reading page and the cast
+// (setNarrator in story/player.js and writing/cast.js), and what storage needs
+// (connectStorage).
 //
 // Page-wide state has one owner each, and other modules change it through the
 // owner's operations:
@@ -58,15 +63,20 @@ import { wireEpisodes } from './motion/episodes.js';
 import { wireMotion, motion } from './motion/player.js';
 import { wireWriting } from './writing/panel.js';
 import { wireCast } from './writing/cast.js';
-import { accountSource, gateScreen, firstScreen } from './online/account.js';
-import { wireConnection, offerSetupGuide } from './online/connection.js';
-import { onlineSetupGuide } from './online/setup-guide.js';
+import { accountSource, gateScreen, firstScreen, onSignOut } from './online/account.js';
+import { wireTransfers, clearTransferMessage } from './online/transfer.js';
+import { tourState } from './guidance/tours.js';
+import { wireNarration } from './sound/wiring.js';
+import { wireGuidance, endTourOnBack } from './guidance/wiring.js';
+import { wireConnection } from './online/connection.js';
 import { prepareStarters, loadStarterSoundtrack } from './starters/startup.js';
 import { addWork, workChangedElsewhere } from './hub/library.js';
 import { describeWork } from './hub/works.js';
 import { wireScreens } from './hub/screens.js';
 import { wireMenu } from './hub/menu.js';
 import { wireImporter } from './hub/importer.js';
+import { showTesterIndicator } from './hub/settings.js';
+import { store } from './shell/storage.js';
 
 // A fresh starter story of its own, so editing it never touches the starter
 // that the shelves and players show.
@@ -83,7 +93,6 @@ for (const host of document.querySelectorAll('[data-icon]')) host.prepend(icon(h
 
 wireMoments();
 wireConnection();
-offerSetupGuide(onlineSetupGuide);
 wireShell();
 wireSaving();
 wireScreens();
@@ -101,9 +110,15 @@ wireReading();
 wireSoundtrack();
 wireEpisodes();
 wireMotion({ copyWork: (work) => addWork(work) });
+wireNarration();
 wireMenu();
 wireImporter();
+wireGuidance();
+// Pending backups try again when the network is back; sign-out forgets a failure.
+wireTransfers(() => Boolean(tourState.running));
+onSignOut(clearTransferMessage);
 // The back request's checks, in the order they are asked.
+onBack(endTourOnBack);
 onBack(leaveExpandedDesk);
 onBack(() => motion.motionPlayer?.exitFullscreen() === true);
 onBack(dismissOpenDialog);
@@ -112,5 +127,8 @@ onBack(leaveMap);
 start({
   // The starter soundtrack's failure costs only the music: it shows its own notice.
   prepare: [prepareStarters, loadStarterSoundtrack],
-  firstScreen,
+  firstScreen: async () => {
+    if (store.developerLogin) showTesterIndicator();
+    return firstScreen();
+  },
 });

@@ -188,7 +188,7 @@ test('editing keeps the portrait a character had, adds none it lacked, and "Use 
     const pressed = () => voice.getByRole('button').evaluateAll((all) =>
       all.filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.textContent));
     assert.deepEqual(await voice.getByRole('button').allTextContents(),
-      ['Use narrator', 'George', 'Sarah', 'Roger', 'Laura', 'River', 'Charlie', 'Lily']);
+      ['Use narrator', 'George', 'Sarah', 'Roger', 'Laura', 'River', 'Charlie', 'Lily', 'Test line']);
     assert.deepEqual(await pressed(), ['Sarah']);
     await voice.getByRole('button', { name: 'Use narrator' }).click();
     assert.deepEqual(await pressed(), ['Use narrator']);

@@ -1,6 +1,6 @@
 // "Connect online services": reached from a sign-in on a build without a
 // community, each check in its order with its sentence, and a saved connection
-// that drops a provider sign-in in progress.
+// that drops a provider sign-in in progress; and the setup guide in Settings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -58,8 +58,8 @@ test('the setup guide copies the very script the schema tests run, or selects it
   });
   await withStudio(t, { beforeLoad: clipboard }, async ({ page }) => {
     await started(page);
-    await page.getByRole('button', { name: 'Continue with Email' }).click();
-    await page.getByRole('button', { name: 'Connect online services' }).click();
+    await page.locator('#settingsBtn').click();
+    await page.getByRole('tab', { name: 'Account' }).click();
     await page.getByRole('button', { name: 'Online setup guide' }).click();
     const dialog = page.getByRole('dialog');
     assert.equal(await dialog.locator('details.tool-group > summary').count(), 14);

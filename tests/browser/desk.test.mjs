@@ -154,12 +154,12 @@ test('undo and redo by button and key; redo is lost on another frame', async (t)
     // Another frame, and back: what was undone stays undone.
     await page.getByRole('button', { name: 'Add blank frame' }).click();
     assert.equal(await currentFrame(page), '02');
-    await page.getByRole('button', { name: 'Select frame 1' }).click();
+    await page.getByRole('button', { name: 'Select frame 01' }).click();
     assert.equal(await page.locator('#redo').isDisabled(), true);
     await page.keyboard.press('Control+Shift+z');
     await page.getByRole('button', { name: 'Undo drawing' }).click();
-    await page.getByRole('button', { name: 'Select frame 2' }).click();
-    await page.getByRole('button', { name: 'Select frame 1' }).click();
+    await page.getByRole('button', { name: 'Select frame 02' }).click();
+    await page.getByRole('button', { name: 'Select frame 01' }).click();
     assert.equal(await page.locator('#redo').isDisabled(), true);
     await storedScene(page, 'Undo', (s) => s.frames.length === 2 && s.frames[0].length === 0, 'undone stroke stays gone');
   });
@@ -183,7 +183,7 @@ test('duplicating and deleting frames keeps each frame with its picture and dura
 
     // Cancelling leaves the frames alone; confirming deletes the last frame and
     // selects the new last one.
-    await page.getByRole('button', { name: 'Select frame 3' }).click();
+    await page.getByRole('button', { name: 'Select frame 03' }).click();
     await page.getByRole('button', { name: 'Delete frame' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('heading', { name: 'Delete this frame?' }).waitFor();
@@ -257,7 +257,7 @@ test('the onion skin shows the previous frame at the stored strength, and keeps 
     const later = { layer: 'ink', tool: 'brush', color: '#3050c0', size: 30, points: [[100, 300], [500, 300]] };
     await openWork(page, story('Onion', { frames: [[line], [later]] }));
     assert.equal(await page.locator('#ghostPercent').textContent(), '40%');
-    await page.getByRole('button', { name: 'Select frame 2' }).click();
+    await page.getByRole('button', { name: 'Select frame 02' }).click();
     near((await canvasAt(page, [[300, 100]]))[0], paper, 'no ghost while the onion is off');
     await page.getByRole('button', { name: 'Onion skin' }).click();
     assert.equal(await pressed(page, 'onion'), 'true');
@@ -269,7 +269,7 @@ test('the onion skin shows the previous frame at the stored strength, and keeps 
     near((await canvasAt(page, [[300, 100]]))[0], over('#c03030', 0.6, paper), 'ghost at 60%');
     assert.equal((await readLocalJSON(page, 'ovalune.prefs')).ghostStrength, 60);
     // The first frame has no frame before it: the last one does not wrap round.
-    await page.getByRole('button', { name: 'Select frame 1' }).click();
+    await page.getByRole('button', { name: 'Select frame 01' }).click();
     near((await canvasAt(page, [[300, 300]]))[0], paper, 'no ghost on the first frame');
   });
 });

@@ -168,12 +168,30 @@ export function screenHeading(page) {
   return page.locator('#hubPage h1').textContent();
 }
 
-/** The new user's road from Welcome: "Continue on this device", then Setup's "Continue". */
+/**
+ * The new user's road from Welcome: "Continue on this device", then Setup's
+ * "Continue", skipping the studio tour that a first visit to Home starts.
+ */
 export async function enterHome(page) {
   await page.getByRole('button', { name: 'Continue on this device' }).click();
   await page.getByRole('heading', { name: 'Make yourself at home' }).waitFor();
+  await finishSetup(page);
+}
+
+/** Setup's "Continue" to Home, skipping the studio tour that follows. */
+export async function finishSetup(page) {
   await page.getByRole('button', { name: 'Continue', exact: true }).click();
-  await page.getByRole('heading', { name: 'Home', exact: true }).waitFor();
+  await page.locator('#hubPage').getByRole('heading', { name: 'Home', exact: true }).waitFor();
+  await page.locator('.tour-card').getByRole('button', { name: 'Skip tutorial' }).click();
+}
+
+/**
+ * Skips the tour an editor view starts by itself the first time it shows. Call
+ * once the view shows: the tour, if any, is on screen by then.
+ */
+export async function skipTour(page) {
+  const skip = page.locator('.tour-card').getByRole('button', { name: 'Skip tutorial' });
+  if (await skip.count()) await skip.click();
 }
 
 /** The notice as a person sees it: its text and whether it is shown. */
@@ -195,6 +213,7 @@ export async function importWork(page, doc) {
   await page.locator('#projectName', { hasText: doc.title }).waitFor({ state: 'attached' });
   await page.locator('#art').waitFor();
   await whole(page);
+  await skipTour(page);
 }
 
 /** The page told that it was hidden or shown again, as a minimised window is. */
@@ -353,3 +372,58 @@ export const starterColumns = [
   ['last-train-7', 'last-train-6', 'last-train-8'],
   ['last-train-9'],
 ];
+
+/**
+ * Before the studio's scripts run (once per browser profile), writes works and
+ * profiles the way the previous version of the page stored them (database
+ * version 2): `works` whole records { owner, id, updated, published, data },
+ * `profiles` an object of owner key -> profile. The studio's own opening
+ * upgrades them.
+ */
+export function seedDevice({ works = [], profiles = {} }) {
+  return (page) => page.addInitScript(({ works, profiles }) => {
+    if (sessionStorage.getItem('__deviceSeeded')) return;
+    sessionStorage.setItem('__deviceSeeded', '1');
+    const request = indexedDB.open('ovalune-studio', 2);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const library = db.createObjectStore('library', { keyPath: ['owner', 'id'] });
+      library.createIndex('owner', 'owner', { unique: false });
+      const stored = db.createObjectStore('profiles');
+      for (const row of works) library.put(row);
+      for (const [owner, profile] of Object.entries(profiles)) stored.put(profile, owner);
+    };
+    request.onsuccess = () => request.result.close();
+  }, { works, profiles });
+}
+
+/** A small valid story document: one scene per text, linked in a line. */
+export function storyDoc(title, texts = ['Once upon a time.']) {
+  const ids = texts.map((_, i) => `s${i + 1}`);
+  return {
+    format: 'ovalune',
+    version: 1,
+    mode: 'story',
+    title,
+    scenes: texts.map((dialogue, i) => ({
+      id: ids[i], name: `Scene ${i + 1}`, dialogue, ending: i === texts.length - 1,
+      choices: i < texts.length - 1 ? [{ text: 'Go on', to: ids[i + 1] }] : [],
+      paper: '#fff9ef', bg: '', look: 0, fps: 4, frames: [[]],
+    })),
+  };
+}
+
+/** The local-storage entries of a studio signed in to `origin` with a service token answer. */
+export function signedInStorage(origin, key, answer) {
+  const session = {
+    id: answer.user.id, access: answer.access_token, refresh: answer.refresh_token,
+    expires: Date.now() + answer.expires_in * 1000, host: origin,
+  };
+  return {
+    'ovalune.service': JSON.stringify({ url: origin, key, callback: '' }),
+    'ovalune.session': JSON.stringify(session),
+  };
+}
+
+/** A profile that has chosen its username and finished first-run setup. */
+export const readyProfile = (name, username) => ({ name, bio: '', banner: '', tutorials: {}, setup: true, username });

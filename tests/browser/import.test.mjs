@@ -106,7 +106,7 @@ test('into the editor: a blank scene\'s frame is replaced, a drawn scene gets th
     const line = { layer: 'ink', tool: 'brush', color: '#252337', size: 6, points: [[10, 10], [90, 90]] };
     const scene = (id, frames) => ({ id, name: id, dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4, frames });
     await importWork(page, { format: 'ovalune', version: 1, mode: 'animation', title: 'Drawn', scenes: [scene('d', [[line], [line], [line]])] });
-    await page.getByRole('button', { name: 'Select frame 2' }).click();
+    await page.getByRole('button', { name: 'Select frame 02' }).click();
     await openImport(page, false);
     assert.equal(await page.getByText('Frames are inserted after your selected frame. You can draw over them.').isVisible(), true);
     await choose(page, 'beats.gif', gif([20, 30]), 'image/gif');

@@ -2,7 +2,7 @@
 // the launch screen's time, notices, the one dialog, the back request and the dock.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, readDatabase, screenHeading, enterHome, notice } from './helper.mjs';
+import { withStudio, started, readDatabase, screenHeading, enterHome, notice, finishSetup, skipTour } from './helper.mjs';
 
 const project = {
   format: 'ovalune', version: 1, mode: 'story', title: 'Night Ferry',
@@ -39,8 +39,7 @@ test('start-up shows Welcome, and continuing on this device passes Setup to Home
     assert.equal(await dock(page).isVisible(), false, 'no dock on Setup');
     assert.equal(await back(page), false, 'back on Setup is the host\'s');
 
-    await page.getByRole('button', { name: 'Continue', exact: true }).click();
-    await page.getByRole('heading', { name: 'Home', exact: true }).waitFor();
+    await finishSetup(page);
     assert.equal(await dock(page).isVisible(), true, 'the dock shows on Home');
     assert.deepEqual((await dockMarks(page)).ariaCurrent, ['Home=page']);
     assert.equal(await back(page), false, 'back on Home is the host\'s');
@@ -145,7 +144,8 @@ test('the back request and the dock marks on every hub screen reachable from Hom
     await enterHome(page);
     const tab = (name) => dock(page).getByRole('button', { name, exact: true });
     const settingsButton = page.getByRole('button', { name: 'Settings', exact: true });
-    const onScreen = (name) => page.getByRole('heading', { name, exact: true }).waitFor();
+    const onScreen = (name) => page.waitForFunction((screen) => document.body.dataset.screen === screen
+      && document.querySelector('#hubPage .hub-view'), name.toLowerCase());
     const marked = (name, index) => ({ current: [name], ariaCurrent: [`${name}=page`], noSelection: false, activeIndex: String(index) });
     const unmarked = { current: [], ariaCurrent: [], noSelection: true, activeIndex: '0' };
 
@@ -194,6 +194,8 @@ test('every screen starts at its top', async (t) => {
         await page.locator('#openFile').setInputFiles({ name: 'ferry.ovalune', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(project)) });
         await page.getByRole('dialog').getByRole('button', { name: 'Open project' }).click();
         await page.locator('#exitStudio').waitFor();
+        // The editor's first tour may scroll to its control; later openings have none.
+        await skipTour(page);
         await page.getByRole('button', { name: 'Return to home' }).click();
 
         await page.locator('.work-card').scrollIntoViewIfNeeded();

@@ -103,7 +103,7 @@ test('a cue starts at its frame\'s time, an overtaken pick is dropped, and a sou
     await pick(page, 'short.wav', wav(16_044));
     await toastSays(page, 'Audio track added.');
     // Frame 4 at 4 fps starts 0.75 s in.
-    await page.getByRole('button', { name: 'Select frame 4' }).click();
+    await page.getByRole('button', { name: 'Select frame 04' }).click();
     await page.getByRole('button', { name: 'Preview animation' }).click();
     assert.equal(await page.evaluate(() => window.cued), 0.75);
     await page.getByRole('button', { name: 'Pause animation' }).click();

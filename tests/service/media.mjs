@@ -1,11 +1,19 @@
-// The studio media function with stand-in providers: it checks the caller's
-// token, spends the daily allowance through the database's own
-// ovalune_use_media as that caller, then answers speech with a short silent
-// MP3 and a picture check with the verdict the test chose.
-import { send, sendBytes, bearerOf } from './http.mjs';
+// The studio media function as a community deploys it (online/studio-media),
+// run by the stand-in at /functions/v1/studio-media. It asks the stand-in's own
+// auth and REST layer over HTTP, as it asks the hosted ones, and reaches two
+// stand-in providers through the fetch it is given: a voice service that
+// answers a short silent MP3 and a moderation service whose verdict the test
+// chooses. Nothing leaves the machine.
+import { send } from './http.mjs';
+import { studioMediaHandler, voices } from '../../online/studio-media/handler.js';
 
-const voices = new Set(['george', 'sarah', 'roger', 'laura', 'river', 'charlie', 'lily'].map((name) => `eleven/${name}`));
-const maxCharacters = 2000;
+// The providers' addresses and keys as the function's environment holds them.
+export const providerSetup = Object.freeze({
+  ELEVENLABS_URL: 'https://voice.stand-in.test',
+  OPENAI_URL: 'https://moderation.stand-in.test',
+  ELEVENLABS_API_KEY: 'sk_voice_stand_in_9f2c41d7e0b3',
+  OPENAI_API_KEY: 'sk-moderation-stand-in-5a7e19c3b2',
+});
 
 // Silent MPEG-1 Layer III frames (32 kbit/s, 44.1 kHz, mono): a header, zero
 // side information (no coded data, so silence) and zero padding.
@@ -16,70 +24,66 @@ export function silentMp3(frames = 20) {
   return bytes;
 }
 
-const refuse = (res, status, message) => send(res, status, { message });
+const studioVoice = new Map(Object.entries(voices).map(([id, vendor]) => [vendor, id]));
 
-export function createMedia({ pool, auth }) {
-  const state = { approve: true, requests: [] };
+// `state.approve`: the moderation verdict; `state.fail`: 'voice' or 'check'
+// makes that provider fail; `state.requests`: what the function served;
+// `state.calls`: what reached a provider.
+export function createMedia({ url, key, auth, env = {} }) {
+  const state = { approve: true, fail: null, requests: [], calls: [] };
+  const environment = { SUPABASE_URL: url, SUPABASE_ANON_KEY: key, ...providerSetup, ...env };
 
-  async function spend(claims, kind, units) {
-    const client = await pool.acquire();
-    try {
-      await client.query('begin');
-      await client.query('set local role authenticated');
-      await client.query("select set_config('request.jwt.claims', $1, true)", [JSON.stringify(claims)]);
-      const { rows } = await client.query('select public.ovalune_use_media($1, $2) as granted', [kind, units]);
-      await client.query('commit');
-      return rows[0].granted === true;
-    } catch (error) {
-      await client.query('rollback').catch(() => {});
-      throw error;
-    } finally {
-      pool.release(client);
+  async function voiceProvider(address, init) {
+    const vendor = /^\/v1\/text-to-speech\/([^/]+)$/.exec(address.pathname)?.[1];
+    const body = JSON.parse(init.body);
+    state.calls.push({ provider: 'voice', voice: studioVoice.get(vendor), text: body.text });
+    if (init.headers['xi-api-key'] !== environment.ELEVENLABS_API_KEY) {
+      return Response.json({ detail: { status: 'invalid_api_key' } }, { status: 401 });
     }
+    if (state.fail === 'voice' || !studioVoice.has(vendor)) {
+      return Response.json({ detail: { status: 'voice_unavailable' } }, { status: 500 });
+    }
+    return new Response(silentMp3(), { headers: { 'Content-Type': 'audio/mpeg' } });
   }
 
-  async function handle(req, res, name, body) {
+  async function moderationProvider(address, init) {
+    const body = JSON.parse(init.body);
+    state.calls.push({ provider: 'check', image: body.input?.[0]?.image_url?.url });
+    if (init.headers.Authorization !== `Bearer ${environment.OPENAI_API_KEY}`) {
+      return Response.json({ error: { message: 'Incorrect API key provided' } }, { status: 401 });
+    }
+    if (state.fail === 'check') return Response.json({ error: { message: 'The server had an error' } }, { status: 500 });
+    return Response.json({ id: 'modr-stand-in', model: body.model, results: [{ flagged: state.approve !== true }] });
+  }
+
+  // The providers are answered here; the stand-in's own address goes out as usual.
+  function providerFetch(target, init = {}) {
+    const address = new URL(target);
+    if (address.origin === new URL(environment.ELEVENLABS_URL).origin) return voiceProvider(address, init);
+    if (address.origin === new URL(environment.OPENAI_URL).origin) return moderationProvider(address, init);
+    return fetch(target, init);
+  }
+
+  const serve = studioMediaHandler((name) => environment[name], providerFetch);
+
+  async function handle(req, res, name, text) {
     if (name !== 'studio-media') return send(res, 404, { code: 'NOT_FOUND', message: 'Requested function was not found' });
-    if (req.method !== 'POST') return refuse(res, 405, 'Use POST for studio media.');
-    const token = bearerOf(req);
-    const checked = token ? auth.sessionClaims(token) : null;
-    if (!checked?.claims) return refuse(res, 401, 'Sign in again to use studio media.');
-    if (!body || typeof body !== 'object' || Array.isArray(body) || body instanceof Error) {
-      return refuse(res, 400, 'Send a JSON request.');
+    const headers = new Headers();
+    for (const [header, value] of Object.entries(req.headers)) if (typeof value === 'string') headers.set(header, value);
+    const request = new Request(`${url}/functions/v1/${name}`, {
+      method: req.method, headers, body: req.method === 'GET' || req.method === 'HEAD' ? undefined : text,
+    });
+    const answer = await serve(request);
+    const bytes = Buffer.from(await answer.arrayBuffer());
+    if (answer.status === 200) {
+      const order = JSON.parse(text);
+      const token = headers.get('authorization')?.replace(/^Bearer\s+/i, '') ?? '';
+      const units = order.action === 'speech' ? [...order.text].length : 1;
+      state.requests.push({ action: order.action, voice: order.voice, units, user: auth.sessionClaims(token).claims?.sub });
     }
-
-    let kind;
-    let units;
-    if (body.action === 'speech') {
-      if (!voices.has(body.voice)) return refuse(res, 400, 'Choose one of the studio cloud voices.');
-      if (typeof body.text !== 'string' || body.text.trim() === '') return refuse(res, 400, 'Send some text to read aloud.');
-      units = [...body.text].length;
-      if (units > maxCharacters) return refuse(res, 400, `Send at most ${maxCharacters} characters at a time.`);
-      kind = 'speech';
-    } else if (body.action === 'avatar') {
-      const match = typeof body.image === 'string' && /^data:image\/jpeg;base64,([A-Za-z0-9+/]+={0,2})$/.exec(body.image);
-      const bytes = match ? Buffer.from(match[1], 'base64') : null;
-      if (!bytes || bytes[0] !== 0xff || bytes[1] !== 0xd8) return refuse(res, 400, 'Send the picture as a JPEG data URL.');
-      [kind, units] = ['avatar', 1];
-    } else {
-      return refuse(res, 400, 'Unknown studio media action.');
-    }
-
-    let granted;
-    try {
-      granted = await spend(checked.claims, kind, units);
-    } catch {
-      return refuse(res, 500, 'The daily allowance could not be checked. Run the updated schema.sql.');
-    }
-    if (!granted) {
-      return refuse(res, 429, kind === 'speech'
-        ? 'Today’s narration allowance is used up. Try again tomorrow or choose a device voice.'
-        : 'Today’s picture checks are used up. Try again tomorrow.');
-    }
-    state.requests.push({ action: kind, voice: body.voice, units, user: checked.claims.sub });
-    if (kind === 'speech') return sendBytes(res, 200, silentMp3(), 'audio/mpeg');
-    return send(res, 200, { approved: state.approve === true });
+    res.writeHead(answer.status, { ...Object.fromEntries(answer.headers), 'Content-Length': bytes.length });
+    res.end(bytes);
   }
 
-  return { handle, state };
+  return { handle, state, environment };
 }

@@ -75,7 +75,8 @@ export async function startService(options = {}) {
   const { port } = server.address();
   const url = `http://127.0.0.1:${port}`;
   const auth = createAuth({ pool, clock, secret, url, options: settings });
-  const media = createMedia({ pool, auth });
+  // The real studio media function, asking this stand-in as it asks the hosted service.
+  const media = createMedia({ url, key, auth, env: settings.mediaEnv });
 
   // Who the REST layer runs a request as: anonymous without a user token.
   function caller(req) {
@@ -135,7 +136,7 @@ export async function startService(options = {}) {
     if (problem) return send(res, 401, problem);
     if (area === 'rest') return restLayer(req, res, route, search, text);
     const body = parseJson(text);
-    if (area === 'functions') return media.handle(req, res, route.slice(1), body);
+    if (area === 'functions') return media.handle(req, res, route.slice(1), text);
     if (body instanceof Error) return send(res, 400, { code: 400, error_code: 'bad_json', msg: 'Could not parse request body as JSON' });
     return auth.handle(req, res, route, search, body);
   }
@@ -156,6 +157,7 @@ export async function startService(options = {}) {
     db: database.admin,
     database,
     media: media.state,
+    mediaEnv: media.environment,
     settings,
     // Moves the stand-in's own clock (codes, resend waits, token expiry).
     advance(seconds) {

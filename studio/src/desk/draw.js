@@ -151,7 +151,7 @@ function selectFrame(i) {
 function frameButton(s, i) {
   const button = el('button', i === editor.fi ? 'frame current' : 'frame');
   button.type = 'button';
-  button.title = `Select frame ${i + 1}`;
+  button.title = `Select frame ${pad(i + 1)}`;
   button.setAttribute('aria-label', button.title);
   button.append(thumbPic(s, i, 'frame-thumb'), el('span', 'frame-number', pad(i + 1)));
   button.addEventListener('click', () => selectFrame(i));

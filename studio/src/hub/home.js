@@ -4,10 +4,12 @@ import { navigate } from '../shell/nav.js';
 import { store, ownerKey } from '../shell/storage.js';
 import { readLocal } from '../shell/local.js';
 import { toast } from '../shell/notices.js';
-import { loadWork } from '../shell/saving.js';
+import { loadLibraryWork } from './library.js';
 import { starters } from '../starters/index.js';
 import { cover, deskArt } from '../starters/media.js';
 import { publicStoryKeys } from '../story/keys.js';
+import { isConfigured } from '../online/connection.js';
+import { loadPublication } from '../online/publish.js';
 import { worksGrid } from './shelves.js';
 import { drawMissingCovers } from './covers.js';
 import { preview } from './works.js';
@@ -33,8 +35,14 @@ function deskCard() {
   return card;
 }
 
-// A library work as it plays: the open one from memory, any other as stored.
-const loaderOf = (record) => () => (record.data && record === store.currentWork ? record.data : loadWork(record));
+const loaderOf = (record) => () => loadLibraryWork(record);
+
+// A community work a story key names while a community is connected: fetched
+// and registered under its key when it is played.
+function publishedWork(key) {
+  if (!key.startsWith('publication/') || !isConfigured()) return null;
+  return { title: '', load: () => loadPublication(key.slice('publication/'.length)), owned: false };
+}
 
 // The local story a story key names, a starter story or a story of the library:
 // its title and how to get the work (a library work is read when it is played).
@@ -49,7 +57,7 @@ function localStory(key) {
   for (const [work, known] of publicStoryKeys) {
     if (known === key && key.startsWith('starter/') && work.mode !== 'animation') return at(work);
   }
-  return null;
+  return publishedWork(key);
 }
 
 // The animation a watch key names, the starter or a work of the library: its
@@ -58,7 +66,7 @@ function localAnimation(key) {
   if (key === publicStoryKeys.get(starters.starterAnimation)) {
     return { title: starters.starterAnimation.title, load: async () => starters.starterAnimation, owned: false };
   }
-  if (!key.startsWith('draft/')) return null;
+  if (!key.startsWith('draft/')) return publishedWork(key);
   const record = store.library.find((r) => 'draft/' + r.id === key);
   if (!record || record.mode !== 'animation') return null;
   return { title: record.title, load: loaderOf(record), owned: true };

@@ -13,6 +13,11 @@ import { editor } from '../desk/editor.js';
 import { resetProject } from '../story/scenes.js';
 import { setMap } from '../story/views.js';
 
+// A library work as it plays: the open one from memory, any other as stored.
+export function loadLibraryWork(record) {
+  return record.data && record === store.currentWork ? Promise.resolve(record.data) : loadWork(record);
+}
+
 // Only the latest of overlapping openings reaches the editor.
 let openSerial = 0;
 

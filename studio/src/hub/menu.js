@@ -4,6 +4,10 @@ import { dialog, dismiss } from '../shell/dialog.js';
 import { navigate } from '../shell/nav.js';
 import { editor } from '../desk/editor.js';
 import { exportProject } from '../desk/files.js';
+import { tutorial, currentEditorGuide } from '../guidance/tours.js';
+import { store } from '../shell/storage.js';
+import { accountActive } from '../online/connection.js';
+import { visibility } from '../online/publish.js';
 
 export function menu() {
   const body = dialog('Project');
@@ -24,7 +28,13 @@ export function menu() {
       dismiss();
       navigate('Create');
     }, '', 'plus'),
+    btn('Project tutorial', () => tutorial(currentEditorGuide()), '', 'book'),
   );
+  // Publishing is for a work of the signed-in account open here.
+  const work = store.currentWork;
+  if (work && accountActive() && work.owner === store.owner) {
+    list.append(btn('Manage visibility', () => visibility(work), '', 'explore'));
+  }
   body.append(list);
 }
 

@@ -8,6 +8,8 @@ import { tile, openStarter, startProject } from './works.js';
 import { editWork } from './library.js';
 import { drawMissingCovers } from './covers.js';
 import { importAnimation } from './importer.js';
+import { modeControls } from '../guidance/levels.js';
+import { writingLesson } from '../guidance/help.js';
 
 // Cards of the given records, newest first; each opens its record, stories in
 // the writing view.
@@ -46,7 +48,8 @@ export function projectShelf(view, animationShelf) {
   const actions = el('div', 'shelf-actions');
   actions.append(btn(shelf.newLabel, shelf.start, 'primary', 'plus'));
   if (animationShelf) actions.append(btn('Import animation', () => importAnimation(false), 'soft', 'folder'));
-  text.append(actions);
+  else actions.append(btn('Practice story', writingLesson, 'soft', 'book'));
+  text.append(actions, modeControls(animationShelf ? 'animation' : 'writing', false));
   intro.append(text);
   view.append(intro);
 

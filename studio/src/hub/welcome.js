@@ -4,6 +4,8 @@ import { discordMark } from '../shell/glyphs.js';
 import { isConfigured } from '../online/connection.js';
 import { signIn, continueOnDevice } from '../online/signin.js';
 import { deskArt } from '../starters/media.js';
+import { toast } from '../shell/notices.js';
+import { testerReplay, loadTester } from './settings.js';
 
 function providerMark(method) {
   const mark = el('span', `provider-mark ${method.toLowerCase()}`);
@@ -34,6 +36,20 @@ export function welcome(parent) {
     providers.append(button);
   }
   box.append(providers, btn('Continue on this device', continueOnDevice, 'primary offline', 'next'));
+  const replay = testerReplay();
+  if (replay) {
+    const setup = replay === 'profile';
+    const tester = btn(setup ? 'Sign in with test account' : 'Continue as Studio tester', async () => {
+      tester.disabled = true;
+      try {
+        await loadTester(setup);
+      } catch {
+        tester.disabled = false;
+        toast('Could not open the test profile. Try again.');
+      }
+    }, 'soft');
+    box.append(tester);
+  }
   const art = el('div', 'signin-art');
   art.append(pic(deskArt));
   grid.append(box, art);

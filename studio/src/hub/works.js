@@ -57,7 +57,7 @@ export function describeWork(project, withCover = true) {
   };
 }
 
-function cardCover(record) {
+export function cardCover(record) {
   if (record.coverText) {
     const sheet = el('div', 'draft-cover');
     sheet.setAttribute('aria-hidden', 'true');

@@ -4,7 +4,10 @@
 import { writeLocal, readSession, takeSession } from '../shell/local.js';
 import { navigate } from '../shell/nav.js';
 import { store, loadAccount } from '../shell/storage.js';
-import { net, accountActive } from './connection.js';
+import { net, accountActive, requestService } from './connection.js';
+import { refreshUsername } from './usernames.js';
+import { claimAtLoad, claimToast, refreshTransfers } from './transfer.js';
+import { toast } from '../shell/notices.js';
 
 export const signInState = {
   // The hub page shown after a sign-in once first-run setup is done.
@@ -32,11 +35,22 @@ export async function firstScreen() {
   // A session of another community is not used in this run; the stored copy stays.
   if (net.session && net.session.host !== net.service.url) net.session = null;
   if (!store.developerLogin && (!net.session || readSession('ovalune.devReplay'))) return 'Welcome';
-  await loadAccount();
+  await openAccount();
   const landing = takeSession('ovalune.devLanding');
   if (!store.profile.setup) return 'Setup';
   if (store.developerLogin && landing === 'Profile') return 'Profile';
   return 'Home';
+}
+
+// Loads the open owner's profile and library; an account also learns the username
+// it chose on another device before the username gate is applied. A signed-in
+// account first takes the guest drafts (claim: a sign-in) and backs them up behind.
+async function openAccount(claim = false) {
+  const moved = await claimAtLoad(claim);
+  await loadAccount();
+  if (accountActive()) refreshTransfers(store.owner);
+  if (accountActive() && !store.developerLogin) await refreshUsername(store.owner).catch(() => {});
+  if (moved) toast(claimToast(moved));
 }
 
 // Leaves the Welcome page: online after a sign-in, else into the guest library.
@@ -47,11 +61,34 @@ export async function enterAccount(online) {
     writeLocal('session', null);
     signInState.destination = 'Home';
   }
-  await loadAccount();
+  await openAccount(online);
   if (store.profile.setup) {
     navigate(signInState.destination);
     signInState.destination = 'Home';
   } else {
     navigate('Setup');
   }
+}
+
+// What else forgets the account on sign-out (a page's filter, a transfer message).
+const signOutSteps = [];
+export function onSignOut(step) {
+  signOutSteps.push(step);
+}
+
+// Ends the session without waiting for the service, which may be unreachable;
+// the device keeps the account's library and profile, only memory lets go.
+export function signOut() {
+  const session = net.session;
+  if (session) {
+    requestService('/auth/v1/logout?scope=local', 'POST', null, session.access).catch(() => {});
+    net.session = null;
+    writeLocal('session', null);
+  }
+  for (const step of signOutSteps) step();
+  signInState.destination = 'Home';
+  store.profile = null;
+  store.library = [];
+  store.currentWork = null;
+  navigate('Welcome');
 }

@@ -9,14 +9,6 @@ import { renderHub } from '../shell/nav.js';
 import { store } from '../shell/storage.js';
 import { serviceHost, checkKey, serviceError, tokenKeeper } from './address.js';
 
-// Opens the online setup guide; given at wiring time, since the guide's data
-// is made by the build and this module is also read by node's tests.
-let setupGuide = null;
-
-export function offerSetupGuide(open) {
-  setupGuide = open;
-}
-
 /* global OVALUNE_SERVICE_URL, OVALUNE_SERVICE_KEY, OVALUNE_SERVICE_CALLBACK */
 // The built-in connection is a build setting; left empty the studio is simply not configured.
 export const defaultService = Object.freeze({
@@ -122,11 +114,16 @@ export const token = tokenKeeper({
   remember: rememberSession,
 });
 
+/** The sentence the user is shown for a failed action. */
+export function errorText(error) {
+  if (error?.name === TIMED_OUT) return 'The service took too long to respond. Check your connection and try again.';
+  if (error?.name === UNREACHABLE) return 'Could not reach the service. Check the connection and try again.';
+  return error?.message || 'Please try again.';
+}
+
 /** The line a form shows for a failed action. */
 export function actionError(area, error) {
-  if (error?.name === TIMED_OUT) area.textContent = 'The service took too long to respond. Check your connection and try again.';
-  else if (error?.name === UNREACHABLE) area.textContent = 'Could not reach the service. Check the connection and try again.';
-  else area.textContent = error?.message || 'Please try again.';
+  area.textContent = errorText(error);
 }
 
 /** A button that runs its action once at a time and writes a failure into `area`. */
@@ -176,8 +173,7 @@ export async function studioMedia(payload, signal) {
     ? refusal.message : 'Studio media is unavailable. Check the online setup guide in Settings → Account.');
 }
 
-// "Connect online services": the community's address, key and return page, and
-// the way to the setup guide for whoever sets a community up.
+// "Connect online services": the community's address, key and return page.
 export function configureService() {
   const body = dialog('Connect online services');
   const address = field('Supabase project URL', net.service.url, 'url');
@@ -211,7 +207,6 @@ export function configureService() {
     el('p', 'dialog-note', 'Use the service set up for your Ovalune community. Email sign-in only needs a project URL and publishable key.'),
     address.wrap, key.wrap, callback.wrap, error, save,
   );
-  if (setupGuide) body.append(btn('Online setup guide', setupGuide, 'quiet guide-link', 'book'));
 }
 
 // Another window signed in, out or as someone else: this one starts again; a

@@ -324,3 +324,95 @@ export function wireSaving() {
     if (document.hidden) flushSaves();
   });
 }
+
+// Sets (and with `drop`, removes) fields of a stored card whatever its
+// revision: flags that no edit touches, such as published. Nothing happens when
+// the work is not stored; rejects when the write fails.
+export function setCardFields(record, fields, drop = []) {
+  if (!store.db) return Promise.resolve();
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction('works', 'readwrite', onDisk);
+    const works = tx.objectStore('works');
+    const read = works.get([record.owner, record.id]);
+    read.onsuccess = () => {
+      if (!read.result) return;
+      const card = { ...read.result, ...fields };
+      for (const name of drop) delete card[name];
+      works.put(card);
+    };
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error('The write was cancelled.'));
+  });
+}
+
+// Moves every stored work of the owner `from` to the owner `to` in one
+// transaction, so either all move or none: each card with `fields` set, under
+// the id that rename(id, taken) gives (taken: `to` has a work of that id
+// already), and its parts one row at a time. Resolves with the number moved.
+export function moveWorks(from, to, rename, fields) {
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction(['works', 'parts'], 'readwrite', onDisk);
+    const works = tx.objectStore('works');
+    const parts = tx.objectStore('parts');
+    let moved = 0;
+    const moveParts = (card, id) => {
+      const walk = parts.openCursor(partsOf(card));
+      walk.onsuccess = () => {
+        const cursor = walk.result;
+        if (!cursor) return;
+        parts.put({ ...cursor.value, owner: to, id });
+        cursor.delete();
+        cursor.continue();
+      };
+    };
+    const walk = works.index('owner').openCursor(IDBKeyRange.only(from));
+    walk.onsuccess = () => {
+      const cursor = walk.result;
+      if (!cursor) return;
+      const card = cursor.value;
+      const probe = works.get([to, card.id]);
+      probe.onsuccess = () => {
+        const id = rename(card.id, probe.result !== undefined);
+        works.put({ ...card, ...fields, owner: to, id });
+        moveParts(card, id);
+        cursor.delete();
+        moved++;
+        cursor.continue();
+      };
+    };
+    tx.oncomplete = () => resolve(moved);
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error('The move was cancelled.'));
+  });
+}
+
+// Stores a work that arrived from elsewhere unless a work of its key is stored
+// already: resolves null when stored, else the stored card, which wins.
+export function storeUnlessStored(record) {
+  describeNow(record);
+  const next = storedParts(record, record.data, packer);
+  return new Promise((resolve, reject) => {
+    const tx = store.db.transaction(['works', 'parts'], 'readwrite', onDisk);
+    const works = tx.objectStore('works');
+    let stored = null;
+    const read = works.get([record.owner, record.id]);
+    read.onsuccess = () => {
+      if (read.result) {
+        stored = read.result;
+        return;
+      }
+      works.put(next.card);
+      putChanges(tx, record, next);
+    };
+    tx.oncomplete = () => {
+      if (!stored) {
+        record.revision = next.card.revision;
+        written.set(record, next.parts);
+      }
+      resolve(stored);
+    };
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error('The write was cancelled.'));
+  });
+}

@@ -65,6 +65,13 @@ export function setAnimationPlayer(play) {
   playAnimation = play;
 }
 
+// Adds a scene's read-aloud row to the reading column; registered by narration.
+let readAloud = null;
+
+export function setNarrator(row) {
+  readAloud = row;
+}
+
 // `options` pass untouched to the motion player; stories ignore them.
 export function beginPlay(s, source = editor.project, resume = true, options = {}) {
   leaveReadingPage();
@@ -137,6 +144,7 @@ export function showPlayer(s, offset = 0, options = {}) {
     if (s.frames.length > 1) cycleFrames(canvas, s);
   }
 
+  readAloud?.(column, player.playbackProject, s);
   column.append(choicesBlock(s), historyBlock());
   markReadingPage(player.playbackProject, s, player.history, player.runRoutes, offset);
 }

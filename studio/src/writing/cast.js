@@ -7,10 +7,21 @@ import { uid } from '../document/project.js';
 import { elevenVoices } from '../document/voices.js';
 import { editor, onRender } from '../desk/editor.js';
 import { characterFace } from '../story/script.js';
+import { readerText } from '../story/reading.js';
 import { syncWriting } from './panel.js';
 import { portraitPad } from './portrait.js';
 
 const NAME_MAX = 48;
+const LINE_MAX = 180;
+const fallbackLine = 'The last train is almost here.';
+
+// Voice samples and spoken test lines: { cloudVoice, auditionVoice,
+// speakNarration, stopReading, accountActive }, registered by narration.
+let narrator = null;
+
+export function setNarrator(ops) {
+  narrator = ops;
+}
 
 const castOf = (p) => (Array.isArray(p.characters) ? p.characters : []);
 // Narration has no id, so an absent or empty speaker never matches a member.
@@ -109,7 +120,25 @@ function castId(cast) {
   return id;
 }
 
-function voiceGroup(current, onChange) {
+// Speaks the line the dialog was opened for in `voice`; without an account a
+// cloud narrator can only play the voice's sample.
+function testLine(line, voice, statusLine) {
+  const written = 'dialogue' in line ? line.dialogue : line.text;
+  const text = Array.from(String(written || fallbackLine).trim()).slice(0, LINE_MAX).join('') || fallbackLine;
+  const cloud = narrator.cloudVoice();
+  if (cloud && !narrator.accountActive()) {
+    narrator.auditionVoice(voice ?? cloud.id, statusLine);
+    statusLine.textContent = 'Playing a sample. Sign in to hear your own line.';
+    return;
+  }
+  const said = readerText(text);
+  narrator.speakNarration([voice ? { text: said, voice } : { text: said }], (message, clip) => {
+    statusLine.replaceChildren(message);
+    if (clip) statusLine.append(clip);
+  });
+}
+
+function voiceGroup(current, onChange, test) {
   const group = el('fieldset', 'voice-group');
   group.append(el('legend', '', 'Character voice'));
   const options = el('div', 'voice-options');
@@ -118,19 +147,28 @@ function voiceGroup(current, onChange) {
   const buttons = [];
   for (const option of [{ id: undefined, name: 'Use narrator' }, ...elevenVoices]) {
     const button = btn(option.name, () => {
+      narrator?.stopReading();
       onChange(option.id);
       for (const [other, id] of buttons) {
         other.setAttribute('aria-pressed', String(id === option.id));
         other.classList.toggle('chosen', id === option.id);
       }
       statusLine.textContent = option.id ? '' : 'Uses the reader’s narrator.';
+      if (option.id) narrator?.auditionVoice(option.id, statusLine);
     }, 'voice-option');
     button.setAttribute('aria-pressed', String(option.id === current));
     button.classList.toggle('chosen', option.id === current);
     buttons.push([button, option.id]);
     options.append(button);
   }
-  group.append(options, statusLine);
+  group.append(options);
+  if (narrator) {
+    group.append(el('p', 'dialog-note', narrator.cloudVoice()
+      ? 'Tap a voice to hear a sample. When signed in, Test line sends this line to ElevenLabs.'
+      : 'Tap a voice to hear its sample. Test line uses a matching voice style on your device.'));
+  }
+  group.append(statusLine);
+  if (narrator) group.append(btn('Test line', () => test(statusLine), 'soft', 'voice'));
   return group;
 }
 
@@ -141,7 +179,7 @@ export function editCharacter(existing, line) {
 
   // No voice means the reader's narrator reads the character.
   let pendingVoice = existing?.voice;
-  const voices = voiceGroup(pendingVoice, (id) => { pendingVoice = id; });
+  const voices = voiceGroup(pendingVoice, (id) => { pendingVoice = id; }, (statusLine) => testLine(line, pendingVoice, statusLine));
 
   const errorLine = el('p', 'form-error');
   errorLine.setAttribute('role', 'alert');
