@@ -14,6 +14,42 @@ const define = {
   OVALUNE_DEVELOPER_BUILD: process.env.OVALUNE_DEVELOPER_BUILD === 'OFF' ? 'false' : 'true',
 };
 
+const loader = { '.jpg': 'dataurl', '.png': 'dataurl', '.webp': 'dataurl', '.mp3': 'dataurl', '.txt': 'text', '.sql': 'text' };
+
+// `import code from './x.js?bundle'` gives the text of x.js bundled on its own
+// (an ES module with its imports inlined): code the page carries as a string
+// and runs only when it is needed, or writes into a file of its own.
+const separateBundles = {
+  name: 'separate-bundles',
+  setup(build) {
+    build.onResolve({ filter: /\?bundle$/ }, (args) => ({
+      path: new URL(args.path.replace(/\?bundle$/, ''), `file://${args.resolveDir}/`).pathname,
+      namespace: 'separate-bundle',
+    }));
+    build.onLoad({ filter: /.*/, namespace: 'separate-bundle' }, async (args) => {
+      const result = await build.esbuild.build({
+        entryPoints: [args.path],
+        bundle: true,
+        write: false,
+        format: 'esm',
+        charset: 'utf8',
+        target: 'es2022',
+        minify: true,
+        logLevel: 'warning',
+        define,
+        loader,
+        metafile: true,
+      });
+      return {
+        contents: result.outputFiles[0].text,
+        loader: 'text',
+        // A change in any file of the separate bundle rebuilds the page.
+        watchFiles: Object.keys(result.metafile.inputs),
+      };
+    });
+  },
+};
+
 const [script, style, scriptOut, styleOut] = process.argv.slice(2);
 if (!styleOut) {
   console.error('usage: node tools/bundle-page.mjs SCRIPT STYLE SCRIPT_OUT STYLE_OUT');
@@ -32,7 +68,8 @@ try {
     define,
     // The setup guide's data is generated into the build folder.
     alias: process.env.OVALUNE_SETUP_GUIDE ? { 'setup-guide-data': process.env.OVALUNE_SETUP_GUIDE } : {},
-    loader: { '.jpg': 'dataurl', '.png': 'dataurl', '.webp': 'dataurl', '.mp3': 'dataurl', '.txt': 'text', '.sql': 'text' },
+    loader,
+    plugins: [separateBundles],
   });
 } catch {
   // esbuild has already printed its diagnostics.

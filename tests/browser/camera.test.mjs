@@ -45,7 +45,8 @@ const readoutShows = (page, text) => page.waitForFunction((want) => document.que
 const nextFrames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const canvasBox = (page) => page.locator('#art').boundingBox();
 const viewBox = (page) => page.locator('.canvas-frame').boundingBox();
-const centreOf = (box) => [box.x + box.width / 2, box.y + box.height / 2];
+// Whole pixels: the browser reports the pointer there, and a zoom turns about it.
+const centreOf = (box) => [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
 
 // Colours of the editor canvas's pixels at points in drawing units.
 function canvasAt(page, points) {
@@ -126,13 +127,14 @@ test('at 200 % a stroke is stored in drawing units; the middle button pans with 
     await page.waitForFunction(() => document.querySelector('.zoom-readout').textContent === '200%');
     let box = await canvasBox(page);
     near(box.width, view.width * 2, 'width at 200 %');
-    near(box.x, view.x - view.width / 2, 'centred at 200 %');
+    // Doubling about the pointer: each edge moves to twice its distance from it.
+    near(box.x, 2 * view.x - cx, 'centred at 200 %');
 
     // A middle drag moves the content with the pointer and draws nothing.
     await middleDrag(page, [cx, cy], [cx - 120, cy - 50]);
     box = await canvasBox(page);
-    near(box.x, view.x - view.width / 2 - 120, 'panned left');
-    near(box.y, view.y - view.height / 2 - 50, 'panned up');
+    near(box.x, 2 * view.x - cx - 120, 'panned left');
+    near(box.y, 2 * view.y - cy - 50, 'panned up');
 
     // Where each screen point falls in drawing units, from the zoom and pan alone.
     const units = ([sx, sy]) => [
