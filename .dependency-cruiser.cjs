@@ -1,15 +1,21 @@
 // The page's modules import one way, down the layers below; an import up a layer
 // or any circle fails the lint layer, naming both files. The order is written
 // down in studio/src/main.js as well.
-const layers = ['document', 'shell', 'desk', 'story', 'writing', 'motion', 'online', 'sound', 'guidance', 'starters', 'hub'];
+// playable/ is the story file's reader: the hub carries it as text (`?bundle`).
+const layers = ['document', 'shell', 'desk', 'story', 'writing', 'motion', 'online', 'sound', 'guidance', 'starters', 'playable', 'hub'];
 const src = '^studio/src/';
+// Modules the page carries as text (`import code from '../export/engine.js?bundle'`):
+// the build bundles each on its own and the page runs it only when needed. The
+// resolver drops the `?bundle` query, so they are known by their folder; they
+// import only among themselves, the document and packages.
+const carried = `${src}export/`;
 
 const upward = layers.map((layer, i) => ({
   name: `layer-${layer}`,
   comment: `${layer}/ may import only from ${layers.slice(0, i + 1).join(', ')}; register a hook instead of reaching up`,
   severity: 'error',
   from: { path: `${src}${layer}/` },
-  to: { path: `${src}(?!(${layers.slice(0, i + 1).join('|')})/)` },
+  to: { path: `${src}(?!(${layers.slice(0, i + 1).join('|')})/)`, pathNot: carried },
 }));
 
 module.exports = {
@@ -30,6 +36,13 @@ module.exports = {
       to: { couldNotResolve: true, pathNot: '^setup-guide-data$' },
     },
     ...upward,
+    {
+      name: 'carried-alone',
+      comment: 'a module carried as text (?bundle) runs on its own: it may import only export/, document/ and packages',
+      severity: 'error',
+      from: { path: carried },
+      to: { path: `${src}(?!(export|document)/)` },
+    },
   ],
   options: {
     doNotFollow: { path: 'node_modules' },

@@ -50,6 +50,24 @@ const separateBundles = {
   },
 };
 
+// `import sheet from './x.css?css'` gives the text of x.css with its imports
+// inlined and minified, for a page the studio writes out.
+const separateSheets = {
+  name: 'separate-sheets',
+  setup(build) {
+    build.onResolve({ filter: /\?css$/ }, (args) => ({
+      path: new URL(args.path.replace(/\?css$/, ''), `file://${args.resolveDir}/`).pathname,
+      namespace: 'separate-sheet',
+    }));
+    build.onLoad({ filter: /.*/, namespace: 'separate-sheet' }, async (args) => {
+      const result = await build.esbuild.build({
+        entryPoints: [args.path], bundle: true, write: false, minify: true, charset: 'utf8', logLevel: 'warning', metafile: true,
+      });
+      return { contents: result.outputFiles[0].text, loader: 'text', watchFiles: Object.keys(result.metafile.inputs) };
+    });
+  },
+};
+
 const [script, style, scriptOut, styleOut] = process.argv.slice(2);
 if (!styleOut) {
   console.error('usage: node tools/bundle-page.mjs SCRIPT STYLE SCRIPT_OUT STYLE_OUT');
@@ -69,7 +87,7 @@ try {
     // The setup guide's data is generated into the build folder.
     alias: process.env.OVALUNE_SETUP_GUIDE ? { 'setup-guide-data': process.env.OVALUNE_SETUP_GUIDE } : {},
     loader,
-    plugins: [separateBundles],
+    plugins: [separateBundles, separateSheets],
   });
 } catch {
   // esbuild has already printed its diagnostics.

@@ -14,6 +14,8 @@
 //   guidance/  tours, the shelves' slides, the Tool guide, the writing lesson,
 //              and the simple and advanced working levels
 //   starters/  the starter works, their media and their part of start-up
+//   playable/  the reader of an exported story file: its own page entry, which
+//              the hub carries as text (`?bundle`) and never runs here
 //   hub/       the screens that compose the features, the project menu
 //   main.js    this file
 // A lower layer reaches a higher one only through what the higher one registers
@@ -75,6 +77,7 @@ import { describeWork } from './hub/works.js';
 import { wireScreens } from './hub/screens.js';
 import { wireMenu } from './hub/menu.js';
 import { wireImporter } from './hub/importer.js';
+import { exportAnimation } from './hub/export-animation.js';
 import { showTesterIndicator } from './hub/settings.js';
 import { store } from './shell/storage.js';
 
@@ -109,7 +112,7 @@ wirePlayer();
 wireReading();
 wireSoundtrack();
 wireEpisodes();
-wireMotion({ copyWork: (work) => addWork(work) });
+wireMotion({ copyWork: (work) => addWork(work), exportWork: exportAnimation });
 wireNarration();
 wireMenu();
 wireImporter();

@@ -215,7 +215,7 @@ test('renaming the scene and the work, also from the project menu', async (t) =>
     await dialog.getByRole('heading', { name: 'Project' }).waitFor();
     assert.match(await dialog.locator('.dialog-note').textContent(), /^Harbour Nights · (Saved locally|Saving…)$/);
     assert.deepEqual(await dialog.locator('.dialog-menu > button').allTextContents(),
-      ['Rename project', 'Export project', 'Open project…', 'New project']);
+      ['Rename project', 'Export project', 'Export playable story', 'Open project…', 'New project', 'Project tutorial']);
     await dialog.getByRole('button', { name: 'Rename project' }).click();
     await answerName(page, 'Rename project', 'Harbour Days');
     shown = await frame(page);

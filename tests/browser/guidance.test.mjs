@@ -46,7 +46,7 @@ async function setLevel(page, subject, level) {
 }
 
 test('every tour shows each of its steps beside its own control', async (t) => {
-  await withStudio(t, {}, async ({ page }) => {
+  await withStudio(t, { tours: true, simple: true }, async ({ page }) => {
     await started(page);
     await page.getByRole('button', { name: 'Continue on this device' }).click();
     await page.getByRole('button', { name: 'Continue', exact: true }).click();
@@ -90,7 +90,7 @@ test('every tour shows each of its steps beside its own control', async (t) => {
 });
 
 test('the home tour shows once after Setup and never again once skipped; each way of leaving ends a tour', async (t) => {
-  await withStudio(t, {}, async ({ page }) => {
+  await withStudio(t, { tours: true, simple: true }, async ({ page }) => {
     await started(page);
     await page.getByRole('button', { name: 'Continue on this device' }).click();
     await finishSetup(page);
@@ -127,7 +127,7 @@ test('the home tour shows once after Setup and never again once skipped; each wa
 });
 
 test('the levels decide which writing controls show, from the shelf and from the editor', async (t) => {
-  await withStudio(t, {}, async ({ page }) => {
+  await withStudio(t, { tours: true, simple: true }, async ({ page }) => {
     await started(page);
     await enterHome(page);
     await importWork(page, story('Ferry'));
@@ -170,7 +170,7 @@ test('the levels decide which writing controls show, from the shelf and from the
 });
 
 test('the practice story plays and leaves the library as it was', async (t) => {
-  await withStudio(t, {}, async ({ page }) => {
+  await withStudio(t, { tours: true, simple: true }, async ({ page }) => {
     await started(page);
     await enterHome(page);
     await page.locator('#hubNav').getByRole('button', { name: 'Create', exact: true }).click();

@@ -20,6 +20,17 @@ const chromiumArgs = [
   '--disable-component-update', '--disable-sync',
 ];
 
+// Most tests work with every editor control on show: the advanced working
+// levels, unless the test brings preferences of its own or asks for the
+// simple levels a new profile starts with.
+function seededLocal(options) {
+  const local = { ...options.local };
+  if (!options.simple && !('ovalune.prefs' in local)) {
+    local['ovalune.prefs'] = JSON.stringify({ writingLevel: 'advanced', animationLevel: 'advanced' });
+  }
+  return local;
+}
+
 /**
  * Starts a browser with a fresh profile. Options:
  *  - local: object of local-storage entries (full keys) written before load
@@ -30,6 +41,10 @@ const chromiumArgs = [
  *  - reducedMotion: 'reduce' | 'no-preference'
  *  - viewport: { width, height }
  *  - profile: an existing profile folder to use again (it is then kept on close)
+ *  - tours: leave the tours that start by themselves on screen (else each is
+ *    skipped when it stands in the way of an action)
+ *  - simple: keep a new profile's simple working levels (else the advanced
+ *    ones are stored first, unless `local` brings preferences)
  */
 export async function openStudio(options = {}) {
   if (!existsSync(pagePath)) throw new Error(`${pagePath} is missing: build first (cmake --build build)`);
@@ -62,8 +77,13 @@ export async function openStudio(options = {}) {
         sessionStorage.setItem('__seeded', '1');
       }
     },
-    { local: options.local, session: options.session, noIndexedDB: options.noIndexedDB },
+    { local: seededLocal(options), session: options.session, noIndexedDB: options.noIndexedDB },
   );
+  // Tours start by themselves on a profile's first visits; tests that are not
+  // about them skip each one as a person would, as soon as it is in the way.
+  if (!options.tours) {
+    await page.addLocatorHandler(page.locator('.tour-card'), (card) => card.getByRole('button', { name: 'Skip tutorial' }).click());
+  }
   if (options.clock) await page.clock.install();
   if (options.clock === 'paused') await page.clock.pauseAt(Date.now() + 1000);
   if (options.beforeLoad) await options.beforeLoad(page);
@@ -182,7 +202,8 @@ export async function enterHome(page) {
 export async function finishSetup(page) {
   await page.getByRole('button', { name: 'Continue', exact: true }).click();
   await page.locator('#hubPage').getByRole('heading', { name: 'Home', exact: true }).waitFor();
-  await page.locator('.tour-card').getByRole('button', { name: 'Skip tutorial' }).click();
+  // The studio tour shows with Home; the overlay handler of openStudio may have skipped it already.
+  await skipTour(page);
 }
 
 /**
@@ -190,8 +211,11 @@ export async function finishSetup(page) {
  * once the view shows: the tour, if any, is on screen by then.
  */
 export async function skipTour(page) {
-  const skip = page.locator('.tour-card').getByRole('button', { name: 'Skip tutorial' });
-  if (await skip.count()) await skip.click();
+  // A click in the page, not an action: the overlay handler of openStudio may not step in.
+  await page.evaluate(() => {
+    const card = document.querySelector('.tour-card');
+    [...(card?.querySelectorAll('button') ?? [])].find((b) => b.textContent === 'Skip tutorial')?.click();
+  });
 }
 
 /** The notice as a person sees it: its text and whether it is shown. */

@@ -4,7 +4,7 @@
 // last play-through.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withStudio, started, enterHome, starterColumns } from './helper.mjs';
+import { withStudio, started, enterHome, starterColumns, skipTour } from './helper.mjs';
 
 const starterLinks = 12;
 
@@ -205,6 +205,8 @@ test('back leaves the map for the desk, then the editor for Home', async (t) => 
     assert.equal(await page.locator('#eraser').getAttribute('aria-pressed'), 'false');
 
     assert.equal(await page.evaluate(() => window.ovaluneBack()), true);
+    // The desk's own tour starts on a first visit; it would take the next back.
+    await skipTour(page);
     assert.equal(await page.locator('#mapView').isVisible(), false);
     assert.equal(await page.locator('#art').isVisible(), true);
     assert.equal(await page.locator('.inspector').isVisible(), true);

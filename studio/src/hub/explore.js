@@ -81,9 +81,12 @@ function startersShelf() {
   shelf.append(el('h2', 'shelf-title', 'Studio starters'));
   const grid = el('div', 'works-grid');
   const works = [starters.starterStory, starters.rooftopStory, starters.atlasStory, starters.starterAnimation];
-  works.forEach((work, i) => {
-    if (!matches(work.mode)) return;
-    grid.append(tile({ ...describeWork(work), id: `starter-${i}` }, () => openStarter(work)));
+  // A cover drawn before its background picture is decoded would stay blank.
+  Promise.all(works.map((work) => prepare(work, true).catch(() => {}))).then(() => {
+    works.forEach((work, i) => {
+      if (!matches(work.mode)) return;
+      grid.append(tile({ ...describeWork(work), id: `starter-${i}` }, () => openStarter(work)));
+    });
   });
   shelf.append(grid);
   return shelf;

@@ -4,10 +4,12 @@ import { dialog, dismiss } from '../shell/dialog.js';
 import { navigate } from '../shell/nav.js';
 import { editor } from '../desk/editor.js';
 import { exportProject } from '../desk/files.js';
+import { exportPlayableStory } from './export-story.js';
 import { tutorial, currentEditorGuide } from '../guidance/tours.js';
 import { store } from '../shell/storage.js';
 import { accountActive } from '../online/connection.js';
 import { visibility } from '../online/publish.js';
+import { exportAnimation } from './export-animation.js';
 
 export function menu() {
   const body = dialog('Project');
@@ -20,6 +22,19 @@ export function menu() {
       dismiss();
       exportProject(editor.project);
     }, '', 'save'),
+  );
+  // A story also goes out as one page that plays from disk.
+  if (editor.project.mode !== 'animation') {
+    list.append(btn('Export playable story', () => {
+      dismiss();
+      exportPlayableStory(editor.project);
+    }, '', 'book'));
+  }
+  // An animation also goes out as a GIF or a video.
+  if (editor.project.mode === 'animation') {
+    list.append(btn('Export animation', () => exportAnimation(editor.project, editor.scene), '', 'film'));
+  }
+  list.append(
     btn('Open project…', () => {
       dismiss();
       $('openFile').click();

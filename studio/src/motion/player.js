@@ -34,6 +34,8 @@ export const motion = {
 // Adds a copy of the work being watched to the library; given at wiring time by
 // the layer that owns the library.
 let addCopy = null;
+// Opens the export of the work and episode being watched; given at wiring time.
+let exportFilm = null;
 
 export function closeMotion() {
   const open = motion.motionPlayer;
@@ -136,6 +138,7 @@ export function playAnimation(body, s, title, options = {}) {
   const modes = el('div', 'motion-modes');
   if (series) modes.append(details.epButton, next);
   modes.append(mute, backgroundButton, ...viewing.buttons);
+  if (exportFilm) modes.append(btn('Export animation', () => exportFilm(source, scene), 'soft', 'save'));
 
   const zoom = el('details', 'motion-zoom');
   zoom.append(el('summary', '', 'Zoom controls'), camera.controls);
@@ -453,9 +456,11 @@ export function playAnimation(body, s, title, options = {}) {
   }
 }
 
-// `copyWork(project)` adds a copy of a watched work to the library and opens it.
-export function wireMotion({ copyWork }) {
+// `copyWork(project)` adds a copy of a watched work to the library and opens it;
+// `exportWork(project, scene)` opens the export of a watched episode.
+export function wireMotion({ copyWork, exportWork = null }) {
   addCopy = copyWork;
+  exportFilm = exportWork;
   setAnimationPlayer(playAnimation);
   onLeave(['dialog', 'dismiss', 'closed'], closeMotion);
 }

@@ -95,8 +95,10 @@ export function drawConnections(parent, board = false) {
     }
     const path = document.createElementNS(svgNS, 'path');
     path.setAttribute('d', d);
-    if (row.classList.contains('visited')) path.setAttribute('class', 'visited');
-    else if (row.classList.contains('discovered')) path.setAttribute('class', 'discovered');
+    const seen = ['visited', 'discovered'].find((mark) => row.classList.contains(mark));
+    // A line behind a memory gate is drawn dashed.
+    const marks = [seen, row.classList.contains('gated') && 'gated'].filter(Boolean);
+    if (marks.length) path.setAttribute('class', marks.join(' '));
     svg.append(path);
   }
 }

@@ -55,6 +55,8 @@ export function selectScene(s) {
 function renderSceneFrame() {
   const { project, scene } = editor;
   $('projectName').textContent = project.title;
+  // Phones have no scene list: the top bar names the work.
+  $('barTitle').textContent = project.title;
 
   // A single video is its work: its heading follows the work's title.
   const single = project.mode === 'animation' && !isSeries(project);
@@ -159,15 +161,32 @@ function choiceCard(choice, n) {
   });
   route.append(icon('arrow'), destination);
 
+  // The gate shows on the card while the memory fields are folded away.
+  const tags = el('div', 'memory-tags');
+  const showTags = () => tags.replaceChildren(...memoryTags(choice));
+  showTags();
   const memory = el('details', 'choice-memory');
   memory.append(
     el('summary', '', 'Choice memory'),
-    memoryField('Remember when chosen', choice, 'remember'),
-    memoryField('Requires earlier memory', choice, 'requires'),
+    memoryField('Remember when chosen', choice, 'remember', showTags),
+    memoryField('Requires earlier memory', choice, 'requires', showTags),
   );
 
-  card.append(head, route, memory);
+  card.append(head, route, tags, memory);
   return card;
+}
+
+/** What a choice needs and what it records, as small labels for cards and the map. */
+export function memoryTags(choice) {
+  const tag = (cls, glyph, text) => {
+    const label = el('span', `memory-tag ${cls}`, text);
+    label.prepend(icon(glyph));
+    return label;
+  };
+  const tags = [];
+  if (choice.requires) tags.push(tag('needs', 'lock', `Needs: ${choice.requires}`));
+  if (choice.remember) tags.push(tag('records', 'star', `Remembers: ${choice.remember}`));
+  return tags;
 }
 
 function option(value, label) {
@@ -177,13 +196,14 @@ function option(value, label) {
 }
 
 // The field keeps what was typed; the document keeps it without surrounding spaces.
-function memoryField(label, choice, key) {
+function memoryField(label, choice, key, changed) {
   const { wrap, input } = field(label, choice[key] ?? '');
   input.placeholder = 'e.g. found the radio';
   input.maxLength = MEMORY_MAX;
   input.addEventListener('input', () => {
     choice[key] = input.value.trim();
     save();
+    changed();
   });
   return wrap;
 }

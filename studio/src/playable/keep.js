@@ -1,0 +1,34 @@
+// What the story file keeps in this browser: the reading place and the
+// discoveries of its own story, and the reader's name. Its keys carry a prefix
+// of their own, so a studio opened in the same browser never meets them, and the
+// story's title and content hash, so two story files never share a place.
+const prefix = 'story-file.';
+
+let storyId = '';
+
+/** Files what follows under the story of `title` whose content hashes to `hash`. */
+export function keepFor(title, hash) {
+  storyId = JSON.stringify([title, hash]);
+}
+
+export const placeKey = () => 'place.' + storyId;
+export const boardKey = () => 'board.' + storyId;
+// One reader per browser: every story file addresses them by the same name.
+export const nameKey = () => 'reader-name';
+
+// A missing, unreadable or unparsable entry gives the fallback.
+export function readKept(key, fallback) {
+  try {
+    const text = globalThis.localStorage.getItem(prefix + key);
+    if (text === null) return fallback;
+    const value = JSON.parse(text);
+    return value === null ? fallback : value;
+  } catch {
+    return fallback;
+  }
+}
+
+// Failures reach the caller, which knows what the reader should be told.
+export function writeKept(key, value) {
+  globalThis.localStorage.setItem(prefix + key, JSON.stringify(value));
+}
