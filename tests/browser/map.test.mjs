@@ -165,6 +165,30 @@ test('a choice without a destination has no line, and a choice to its own scene 
   });
 });
 
+test('a choice behind a memory shows what it needs and records on its card and its dashed line', async (t) => {
+  await withStudio(t, {}, async ({ page }) => {
+    await openStarterCopy(page);
+    const card = page.locator('#choices .choice-card').first();
+    assert.equal(await card.locator('.memory-tag').count(), 0, 'no gate, no tags');
+    await card.locator('summary', { hasText: 'Choice memory' }).click();
+    await card.getByRole('textbox', { name: 'Requires earlier memory' }).fill('  found the radio ');
+    await card.getByRole('textbox', { name: 'Remember when chosen' }).fill('took the train');
+    assert.deepEqual(await card.locator('.memory-tag').allTextContents(), ['Needs: found the radio', 'Remembers: took the train']);
+    // Folded away, the gate still shows on the card.
+    await card.locator('summary', { hasText: 'Choice memory' }).click();
+    assert.equal(await card.locator('.memory-tag.needs').isVisible(), true);
+
+    const text = await card.locator('.choice-text').inputValue();
+    await openMap(page);
+    const map = await mapGeometry(page);
+    const gated = map.rows.findIndex((row) => row.from === 'last-train-1' && row.text === text);
+    const row = page.locator('.map-card[data-id="last-train-1"] .route').first();
+    assert.deepEqual(await row.locator('.memory-tag').allTextContents(), ['Needs: found the radio', 'Remembers: took the train']);
+    assert.match(map.paths[gated].cls ?? '', /gated/);
+    assert.equal(map.paths.filter((path) => /gated/.test(path.cls ?? '')).length, 1, 'only that line is dashed');
+  });
+});
+
 test('at 700 px the map is one stacked list without lines, and lines follow the window', async (t) => {
   await withStudio(t, { viewport: { width: 700, height: 900 } }, async ({ page }) => {
     await openStarterCopy(page);
