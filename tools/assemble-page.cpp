@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
     std::cerr << "assemble-page: the bundle contains </script\n";
     return 1;
   }
+  // "<!--" then "<script" inside a script puts the parser in a mode where the
+  // real end tag no longer ends it, and the page never starts.
+  if (js.find("<!--") != std::string::npos) {
+    std::cerr << "assemble-page: the bundle contains <!--\n";
+    return 1;
+  }
   if (!replaceOnce(page, "<link rel=\"stylesheet\" href=\"style.css\">", "<style>\n" + css + "</style>") ||
       !replaceOnce(page, "<script type=\"module\" src=\"src/main.js\"></script>",
                    "<script type=\"module\">\n" + js + "</script>")) {
