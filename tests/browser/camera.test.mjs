@@ -71,6 +71,8 @@ function near(actual, expected, what, tolerance = 0.6) {
 test('the zoom buttons step from 100 % by 125 % up to 800 %; at 100 % nothing pans; opening a work resets', async (t) => {
   await withStudio(t, {}, async ({ page }) => {
     await openWork(page, story('Steps'));
+    // The desk's first tour may have scrolled the page to its control; a later opening starts at the top.
+    await page.evaluate(() => window.scrollTo(0, 0));
     const controls = page.locator('.canvas-camera');
     assert.deepEqual(
       await controls.locator('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label') ?? b.textContent)),

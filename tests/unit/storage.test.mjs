@@ -15,12 +15,14 @@ function memoryStorage(entries = {}) {
   };
 }
 
-// storage.js and the account module reach into the notices, navigation and
-// document modules; these small stand-ins record what they ask of them.
+// storage.js and the account module reach into the notices, navigation,
+// document and transfer modules; these small stand-ins record what they ask of them.
 const stand_ins = {
   '/notices.js': 'export const toast = (m) => globalThis.seen.toasts.push(m); export const status = (m, e = false) => globalThis.seen.statuses.push([m, e]);',
-  '/nav.js': 'export const navigate = (d) => globalThis.seen.navigations.push(d); export const renderHub = () => {};',
+  '/nav.js': 'export const navigate = (d) => globalThis.seen.navigations.push(d); export const renderHub = () => {}; export const shell = { page: "Home" };',
   '/document/project.js': 'export const valid = () => true; export const uid = () => "short";',
+  // The claim and backup of guest drafts have browser tests of their own.
+  '/transfer.js': 'export const claimAtLoad = async () => 0; export const claimToast = () => ""; export const refreshTransfers = () => {};',
 };
 standIns('/studio/src/', stand_ins);
 
