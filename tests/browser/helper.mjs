@@ -451,3 +451,13 @@ export function signedInStorage(origin, key, answer) {
 
 /** A profile that has chosen its username and finished first-run setup. */
 export const readyProfile = (name, username) => ({ name, bio: '', banner: '', tutorials: {}, setup: true, username });
+
+/** Polls `check` until it gives something truthy (every 100 ms, up to `tries` times). */
+export async function until(check, what, tries = 150) {
+  for (let i = 0; i < tries; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out: ${what}`);
+}

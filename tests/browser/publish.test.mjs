@@ -10,8 +10,7 @@ import { startService, routeTo } from '../service/service.mjs';
 import { call } from '../service/call.mjs';
 import {
   withStudio, started, enterHome, finishSetup, skipTour, notice, storedLibrary, readLocalJSON,
-  seedDevice, storyDoc, signedInStorage, readyProfile,
-} from './helper.mjs';
+  seedDevice, storyDoc, signedInStorage, readyProfile, until } from './helper.mjs';
 
 const origin = 'https://studiotest.supabase.co';
 let service;
@@ -33,14 +32,6 @@ const dialog = (page) => page.getByRole('dialog');
 // Waits until the notice reads `text` (it shows for 3.3 seconds).
 const noticed = (page, text) => page.waitForFunction((t) => document.getElementById('toast').textContent === t, text);
 
-async function until(check, what) {
-  for (let tries = 0; tries < 100; tries++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`timed out: ${what}`);
-}
 
 const rows = async (sql, values) => (await service.db.query(sql, values)).rows;
 

@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { startService, routeTo } from '../service/service.mjs';
 import {
-  withStudio, started, storedLibrary, readLocalJSON, seedDevice, storyDoc, signedInStorage, readyProfile,
-} from './helper.mjs';
+  withStudio, started, storedLibrary, readLocalJSON, seedDevice, storyDoc, signedInStorage, readyProfile, until } from './helper.mjs';
 
 const origin = 'https://studiotest.supabase.co';
 let service;
@@ -30,14 +29,6 @@ function connected({ local = {}, seed, route } = {}) {
 const dialog = (page) => page.getByRole('dialog');
 const noticed = (page, text) => page.waitForFunction((t) => document.getElementById('toast').textContent === t, text);
 
-async function until(check, what) {
-  for (let tries = 0; tries < 150; tries++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`timed out: ${what}`);
-}
 
 const snapshotIds = async (user) =>
   (await service.db.query('select id from public.ovalune_private_drafts where owner = $1 order by id', [user])).rows.map((r) => r.id);

@@ -139,7 +139,7 @@ export function profilePage(view) {
     .filter((r) => page.filter === 'All work' || (page.filter === 'Animations') === (r.mode === 'animation'))
     .sort((a, b) => (Number(b.updated) || 0) - (Number(a.updated) || 0));
   if (shown.length) {
-    const shelf = el('div', 'artist-shelf');
+    const shelf = el('div', 'works-grid artist-shelf');
     shelf.append(...shown.map(shelfCard));
     view.append(shelf);
     drawMissingCovers();
