@@ -6,7 +6,7 @@ const layers = ['document', 'shell', 'desk', 'story', 'writing', 'motion', 'onli
 const src = '^studio/src/';
 // Modules the page carries as text (`import code from '../export/engine.js?bundle'`):
 // the build bundles each on its own and the page runs it only when needed. The
-// resolver drops the `?bundle` query, so they are known by their folder; they
+// resolver drops the `?bundle` or `?worker` query, so they are known by their folder; they
 // import only among themselves, the document and packages.
 const carried = `${src}export/`;
 

@@ -19,19 +19,22 @@ const loader = { '.jpg': 'dataurl', '.png': 'dataurl', '.webp': 'dataurl', '.mp3
 // `import code from './x.js?bundle'` gives the text of x.js bundled on its own
 // (an ES module with its imports inlined): code the page carries as a string
 // and runs only when it is needed, or writes into a file of its own.
+// `?worker` gives the same as a classic script, for a worker started from a
+// Blob URL (a page opened from disk cannot start a module worker that way).
 const separateBundles = {
   name: 'separate-bundles',
   setup(build) {
-    build.onResolve({ filter: /\?bundle$/ }, (args) => ({
-      path: new URL(args.path.replace(/\?bundle$/, ''), `file://${args.resolveDir}/`).pathname,
+    build.onResolve({ filter: /\?(bundle|worker)$/ }, (args) => ({
+      path: new URL(args.path.replace(/\?(bundle|worker)$/, ''), `file://${args.resolveDir}/`).pathname,
       namespace: 'separate-bundle',
+      pluginData: { format: args.path.endsWith('?worker') ? 'iife' : 'esm' },
     }));
     build.onLoad({ filter: /.*/, namespace: 'separate-bundle' }, async (args) => {
       const result = await build.esbuild.build({
         entryPoints: [args.path],
         bundle: true,
         write: false,
-        format: 'esm',
+        format: args.pluginData.format,
         charset: 'utf8',
         target: 'es2022',
         minify: true,

@@ -163,7 +163,9 @@ test('a scene with its own frame times keeps them in both files, pixels and all;
       format: 'ovalune', version: 1, mode: 'animation', videoFormat: 'single', title: 'Three: beats!',
       scenes: [{
         id: 'beats', name: 'Beats', dialogue: '', ending: false, choices: [], paper: '#fff9ef', bg: '', look: 0, fps: 4,
-        frames: [[], [], []], frameMedia: media, originalTiming: true,
+        // The last frame's picture has a stroke drawn over it.
+        frames: [[], [], [{ tool: 'brush', color: '#111111', size: 30, points: [[100, 500], [860, 500]] }]],
+        frameMedia: media, originalTiming: true,
       }],
     });
     await page.locator('#projectMenu').click();
@@ -177,6 +179,10 @@ test('a scene with its own frame times keeps them in both files, pixels and all;
     // 125 ms ends at 12.5 hundredths, rounded to 13; the next frame gives the 5 ms back.
     assert.deepEqual(picture.durations, [130, 450, 230]);
     picture.color.forEach((c, i) => near(c, [0x20, 0x60, 0xc0][i], 6, 'GIF frame 2 colour'));
+    // Frame 3 carries only what changed: its picture and its stroke over it.
+    for (const [point, want] of [[[480, 500], [0x11, 0x11, 0x11]], [[480, 200], [0x30, 0xa0, 0x50]]]) {
+      (await readGif(page, gif.bytes, 2, point)).color.forEach((c, i) => near(c, want[i], 6, `GIF frame 3 at ${point}`));
+    }
 
     const film = await exportFile(page, 'webm');
     assert.equal(film.name, 'Three beats.webm');
@@ -191,7 +197,11 @@ test('a scene with its own frame times keeps them in both files, pixels and all;
     // A browser without a video encoder says so, and nothing is saved.
     let downloads = 0;
     page.on('download', () => { downloads++; });
-    await page.evaluate(() => { delete window.VideoEncoder; });
+    // The encoders run in a worker started from a script in memory: it starts without one there.
+    await page.evaluate(() => {
+      const real = URL.createObjectURL;
+      URL.createObjectURL = (blob) => real(blob.type === 'text/javascript' ? new Blob(['delete self.VideoEncoder;', blob], { type: blob.type }) : blob);
+    });
     await exportDialog(page).getByRole('button', { name: 'Export video (WebM)' }).click();
     await exportDialog(page).getByRole('status').filter({ hasText: 'This browser cannot make videos. Try the GIF export.' }).waitFor();
     assert.equal(await exportDialog(page).getByRole('button', { name: 'Export GIF' }).isEnabled(), true);

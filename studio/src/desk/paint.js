@@ -4,17 +4,12 @@
 import { $ } from '../shell/dom.js';
 import { save } from '../shell/saving.js';
 import { W, H } from '../document/project.js';
+import {
+  sketchAlpha, isSketch, stroke, drawLayers as drawLayersWith, paintUnder, frameMediaSrc,
+} from '../document/drawing.js';
 import { images } from './pictures.js';
 import { editor, render } from './editor.js';
 
-// How a scene's background picture is placed and tinted, by its `look`.
-const looks = [
-  { scale: 1, x: 0.5, tint: '' },
-  { scale: 1.55, x: 0.05, tint: '#db8c5b26' },
-  { scale: 1.3, x: 0.88, tint: '#241a5e59' },
-];
-// The sketch layer shows through the ink at this share of the frame's opacity.
-const sketchAlpha = 0.55;
 const thumbWidth = 160;
 const thumbHeight = 90;
 const thumbQuality = 0.78;
@@ -40,95 +35,31 @@ export function scratch() {
   return scratchCanvas;
 }
 
-export function stroke(ctx, line) {
-  const pts = line.points;
-  if (!pts?.length) return;
-  ctx.save();
-  ctx.globalCompositeOperation = line.tool === 'eraser' ? 'destination-out' : 'source-over';
-  ctx.strokeStyle = line.color;
-  ctx.fillStyle = line.color;
-  ctx.lineWidth = line.size;
-  ctx.lineCap = 'round';
-  ctx.lineJoin = 'round';
-  ctx.beginPath();
-  if (pts.length === 1) {
-    ctx.arc(pts[0][0], pts[0][1], line.size / 2, 0, Math.PI * 2);
-    ctx.fill();
-  } else {
-    ctx.moveTo(pts[0][0], pts[0][1]);
-    for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i][0], pts[i][1]);
-    ctx.stroke();
-  }
-  ctx.restore();
-}
-
-// A scratch surface for each smaller size drawn at (thumbnails), so their
+// A scratch surface for each other size drawn at (thumbnails), so their
 // strokes are drawn at the size shown rather than full size and scaled down.
-const smallScratch = new Map();
+const otherScratch = new Map();
 
-function scratchLike(target) {
-  const { width, height } = target;
-  if (width >= W && height >= H) return scratch();
+function scratchFor(width, height) {
+  if (width === W && height === H) return scratch();
   const key = `${width}x${height}`;
-  if (!smallScratch.has(key)) smallScratch.set(key, surface(width, height));
-  return smallScratch.get(key);
+  if (!otherScratch.has(key)) otherScratch.set(key, surface(width, height));
+  return otherScratch.get(key);
 }
-
-export function layer(ctx, lines, alpha = 1) {
-  const canvas = scratchLike(ctx.canvas);
-  const sctx = canvas.getContext('2d');
-  const small = canvas !== scratchCanvas;
-  sctx.save();
-  if (small) {
-    sctx.clearRect(0, 0, canvas.width, canvas.height);
-    sctx.setTransform(ctx.getTransform());
-  } else {
-    sctx.clearRect(0, 0, W, H);
-  }
-  for (const line of lines) stroke(sctx, line);
-  sctx.restore();
-  ctx.save();
-  if (small) ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = alpha;
-  ctx.drawImage(canvas, 0, 0);
-  ctx.restore();
-}
-
-const isSketch = (line) => line.layer === 'sketch';
 
 export function drawLayers(ctx, lines, scene, opacity = 1) {
-  if (scene.hideSketch !== true && lines.some(isSketch)) layer(ctx, lines.filter(isSketch), opacity * sketchAlpha);
-  layer(ctx, lines.filter((line) => !isSketch(line)), opacity);
+  drawLayersWith(ctx, lines, scene, opacity, scratchFor);
 }
+
+const picture = (src) => images.get(src);
 
 function mediaPicture(s, index) {
-  const media = Array.isArray(s.frameMedia) ? s.frameMedia[index] : null;
-  return media ? images.get(media.src) : undefined;
-}
-
-function background(ctx, s) {
-  const img = s.bg ? images.get(s.bg) : undefined;
-  if (!img) return;
-  const look = looks[s.look] ?? looks[0];
-  const iw = img.naturalWidth || img.width;
-  const ih = img.naturalHeight || img.height;
-  const scale = Math.max(W / iw, H / ih) * look.scale;
-  const w = iw * scale;
-  const h = ih * scale;
-  ctx.drawImage(img, (W - w) * look.x, (H - h) * 0.5, w, h);
-  if (look.tint) {
-    ctx.fillStyle = look.tint;
-    ctx.fillRect(0, 0, W, H);
-  }
+  const src = frameMediaSrc(s, index);
+  return src ? images.get(src) : undefined;
 }
 
 // Paper, background, frame picture and onion ghost: everything beneath the frame's strokes.
 function paintBeneath(ctx, s, index, ghost) {
-  ctx.fillStyle = s.paper;
-  ctx.fillRect(0, 0, W, H);
-  background(ctx, s);
-  const own = mediaPicture(s, index);
-  if (own) ctx.drawImage(own, 0, 0, W, H);
+  paintUnder(ctx, s, index, picture);
   if (ghost && index > 0) {
     const previous = mediaPicture(s, index - 1);
     if (previous) {

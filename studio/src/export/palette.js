@@ -38,11 +38,11 @@ function boxOf(samples, members) {
 
 // Median cut: the box with the widest spread (weighted by its pixels) splits
 // at its median until there are enough colours or nothing left to split.
-export function makePalette(samples) {
+export function makePalette(samples, colors = COLORS) {
   const count = samples.length / 3;
   if (!count) return [[0, 0, 0]];
   let boxes = [boxOf(samples, Uint32Array.from({ length: count }, (_, i) => i))];
-  while (boxes.length < COLORS) {
+  while (boxes.length < colors) {
     let pick = -1;
     let best = 0;
     boxes.forEach((box, i) => {
@@ -66,9 +66,8 @@ export function makePalette(samples) {
   });
 }
 
-// Maps RGBA pixels from..to (pixel numbers) to palette indices in `index`. Each
-// 15-bit colour finds its nearest palette entry once; later frames of the same
-// palette mostly hit the cache.
+// The palette index of an RGB colour. Each 15-bit colour finds its nearest
+// palette entry once; later frames of the same palette mostly hit the cache.
 export function paletteMapper(palette) {
   const cache = new Int16Array(32768).fill(-1);
   const flat = palette.flat();
@@ -87,19 +86,14 @@ export function paletteMapper(palette) {
     }
     return best;
   }
-  return (rgba, index, from, to) => {
-    for (let p = from, q = from * 4; p < to; p++, q += 4) {
-      const r = rgba[q];
-      const g = rgba[q + 1];
-      const b = rgba[q + 2];
-      const key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-      let found = cache[key];
-      if (found < 0) {
-        // The centre of the 15-bit cell stands for every colour in it.
-        found = nearest((r & 0xf8) | 4, (g & 0xf8) | 4, (b & 0xf8) | 4);
-        cache[key] = found;
-      }
-      index[p] = found;
+  return (r, g, b) => {
+    const key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    let found = cache[key];
+    if (found < 0) {
+      // The centre of the 15-bit cell stands for every colour in it.
+      found = nearest((r & 0xf8) | 4, (g & 0xf8) | 4, (b & 0xf8) | 4);
+      cache[key] = found;
     }
+    return found;
   };
 }

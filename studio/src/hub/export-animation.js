@@ -1,15 +1,15 @@
 // The "Export animation" dialog: the episode on show, or a whole series in one
 // file, as an animated GIF or a WebM video at the film's own frame times and a
-// size the maker picks. Frames are painted here as the motion player paints
-// them; the encoders arrive as a separate module only when an export starts.
+// size the maker picks. The page hands each frame's strokes and pictures to
+// workers that paint and encode them; their code is carried as text and
+// started only when an export starts.
 // Cancel, closing the dialog or opening another stops the work and nothing is
 // saved.
 import { $, el, btn } from '../shell/dom.js';
 import { dialog } from '../shell/dialog.js';
-import { W, H, frameDelay, exportFileName, isSeries } from '../document/project.js';
-import { paint, drawLayers } from '../desk/paint.js';
-import { images, prepare } from '../desk/pictures.js';
-import engineCode from '../export/engine.js?bundle';
+import { frameDelay, exportFileName, isSeries } from '../document/project.js';
+import { frameMediaSrc } from '../document/drawing.js';
+import engineCode from '../export/engine.js?worker';
 
 // Picture sizes offered, largest first: the drawing size and two smaller ones.
 export const exportSizes = [[960, 540], [640, 360], [480, 270]];
@@ -17,30 +17,58 @@ export const exportSizes = [[960, 540], [640, 360], [480, 270]];
 const LONGEST_VIDEO_MS = 10 * 60 * 1000;
 // Sample frames per episode from which a GIF's palette is made.
 const PALETTE_FRAMES = 6;
+// Frames painted ahead of the encoder: enough to keep it busy, few enough that
+// bitmaps do not pile up in memory.
+const FRAMES_AHEAD = 3;
 // How long the download link stays usable after the click.
 const DOWNLOAD_URL_LIFE_MS = 10_000;
+// Opus takes 48 kHz; the soundtracks are mixed at that rate in stereo.
+const SOUND_RATE = 48000;
+const SOUND_CHANNELS = 2;
 
 const formats = {
   gif: { label: 'Export GIF', glyph: 'image', extension: '.gif' },
   webm: { label: 'Export video (WebM)', glyph: 'film', extension: '.webm' },
 };
 
-let engine = null;
-
-// The encoders, evaluated once from the text the page carries.
-function loadEngine() {
-  engine ??= (async () => {
-    const url = URL.createObjectURL(new Blob([engineCode], { type: 'text/javascript' }));
-    try {
-      return await import(url);
-    } finally {
-      URL.revokeObjectURL(url);
-    }
-  })().catch((error) => {
-    engine = null;
-    throw error;
+// The painter and the encoder, each in a worker of its own started from the
+// text the page carries, joined so frames go from one to the other without
+// the page. `answer(message)` hears them; `fail(error)` hears one break.
+// `post` speaks to the painter; `stop()` ends both and whatever they were doing.
+function startEngine(answer, fail) {
+  const url = URL.createObjectURL(new Blob([engineCode], { type: 'text/javascript' }));
+  const workers = ['painter', 'encoder'].map((role) => {
+    const worker = new Worker(url, { name: `export ${role}` });
+    worker.onmessage = ({ data }) => answer(data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      fail(new Error(event.message));
+    };
+    return worker;
   });
-  return engine;
+  const { port1, port2 } = new MessageChannel();
+  workers[0].postMessage({ type: 'painter', port: port1 }, [port1]);
+  workers[1].postMessage({ type: 'encoder', port: port2 }, [port2]);
+  return {
+    post: (message, transfer) => workers[0].postMessage(message, transfer),
+    stop() {
+      for (const worker of workers) worker.terminate();
+      URL.revokeObjectURL(url);
+    },
+  };
+}
+
+// Lets the page paint and handle clicks: a task of its own, queued behind what
+// is waiting, without the delay that timers gain when nested.
+function breathe() {
+  return new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
 }
 
 function forMaker(message) {
@@ -80,14 +108,24 @@ function filmFrames(scenes) {
   return frames;
 }
 
+// A soundtrack's data URL decoded at the mixing rate.
+async function decodeSound(src) {
+  try {
+    const bytes = await (await fetch(src)).arrayBuffer();
+    return await new OfflineAudioContext(SOUND_CHANNELS, 1, SOUND_RATE).decodeAudioData(bytes);
+  } catch {
+    throw forMaker('A soundtrack could not be decoded for the video.');
+  }
+}
+
 // Soundtracks decoded and placed at their episodes' starts. A one-frame episode
 // holds its picture while its soundtrack plays, as the player lets it loop.
-async function placeSounds(api, frames, live) {
+async function placeSounds(frames, live) {
   const clips = [];
   const decoded = new Map();
   for (const f of frames) {
     if (f.i !== 0 || !f.s.soundtrack) continue;
-    decoded.set(f.s, await api.decodeSound(f.s.soundtrack.src));
+    decoded.set(f.s, await decodeSound(f.s.soundtrack.src));
     if (!live()) return null;
   }
   let shift = 0;
@@ -111,42 +149,35 @@ async function placeSounds(api, frames, live) {
   return clips;
 }
 
-function surface(width, height) {
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  // Not marked for frequent reading: the layers drawn onto it live where painting
-  // keeps its own canvases, and copying between the two kinds costs more than
-  // reading each finished frame back once.
-  return canvas;
+// `clips`: { buffer, volume, at, length } with times in ms; each plays from its
+// start at `at` and is cut after `length`, as the player restarts it with every
+// loop. The mix is rendered off the page's thread and handed over as one array
+// of samples per channel; none when there are no clips.
+async function mixSound(clips) {
+  if (!clips.length) return null;
+  const end = Math.max(...clips.map((c) => c.at + Math.min(c.length, c.buffer.duration * 1000)));
+  const mix = new OfflineAudioContext(SOUND_CHANNELS, Math.max(1, Math.ceil((end / 1000) * SOUND_RATE)), SOUND_RATE);
+  for (const clip of clips) {
+    const source = mix.createBufferSource();
+    source.buffer = clip.buffer;
+    const gain = mix.createGain();
+    gain.gain.value = clip.volume;
+    source.connect(gain).connect(mix.destination);
+    source.start(clip.at / 1000, 0, clip.length / 1000);
+  }
+  const mixed = await mix.startRendering();
+  return { rate: SOUND_RATE, channels: Array.from({ length: SOUND_CHANNELS }, (_, c) => mixed.getChannelData(c).slice()) };
 }
 
-// Paints frames as the players do. What lies under an episode's strokes and
-// pictures (its paper, background and look) is the same for every frame, so it
-// is painted once per episode and copied under each frame.
-function framePainter(width, height) {
-  const canvas = surface(width, height);
-  const beneath = surface(width, height);
-  let under = null;
-  return {
-    canvas,
-    paint(s, i) {
-      if (under !== s) {
-        paint(beneath, { ...s, frames: [[]], frameMedia: undefined }, 0);
-        under = s;
-      }
-      const ctx = canvas.getContext('2d');
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(beneath, 0, 0);
-      ctx.setTransform(width / W, 0, 0, height / H, 0, 0);
-      const media = Array.isArray(s.frameMedia) ? s.frameMedia[i] : null;
-      const picture = media ? images.get(media.src) : null;
-      if (picture) ctx.drawImage(picture, 0, 0, W, H);
-      drawLayers(ctx, s.frames[i] ?? [], s);
-      ctx.restore();
-    },
-  };
+// A picture's file for the painter, which decodes it; null without one, or
+// when it cannot be read (it is left out, as the players leave it out).
+async function pictureFile(src) {
+  if (!src) return null;
+  try {
+    return await (await fetch(src)).blob();
+  } catch {
+    return null;
+  }
 }
 
 // `project`: the work, `scene`: the episode on show.
@@ -202,6 +233,7 @@ export function exportAnimation(project, scene) {
   const cancel = btn('Cancel', () => {
     if (!job) return;
     job.canceled = true;
+    job.wake?.();
     say('Export canceled.');
   }, 'soft export-cancel');
   cancel.hidden = true;
@@ -226,67 +258,101 @@ export function exportAnimation(project, scene) {
 
   async function run(kind) {
     if (job) return;
-    const mine = { canceled: false };
+    const mine = { canceled: false, wake: null };
     job = mine;
     // Work goes on only while this dialog is open, still this one, and not canceled.
     const live = () => !mine.canceled && $('modal').open && cancel.isConnected;
     const scenes = choice.whole ? project.scenes : [scene];
     const [width, height] = choice.size;
     const name = filmFileName(project, scene, choice.whole, formats[kind].extension);
-    let writer = null;
+    const heard = { count: 0, blob: null, failed: null };
+    let engine = null;
+    const wake = () => mine.wake?.();
+    // Waits for the worker until `enough()` holds; the dialog closing, Cancel or
+    // a failure end the wait too.
+    const until = async (enough) => {
+      while (!enough() && !heard.failed && live()) await new Promise((resolve) => { mine.wake = resolve; });
+      if (heard.failed) throw heard.failed;
+    };
+    $('modal').addEventListener('close', wake);
     busy(true);
     cancel.focus();
     try {
-      say('Preparing pictures…');
-      await prepare(project);
-      if (!live()) return;
-      const api = await loadEngine();
-      if (!live()) return;
       const frames = filmFrames(scenes);
-      const painter = framePainter(width, height);
-      const { canvas } = painter;
-      if (kind === 'gif') {
-        writer = api.gifWriter({ width, height, frameMs: frames.map((f) => f.ms) });
-      } else {
+      let sound = null;
+      if (kind === 'webm') {
         say('Preparing sound…');
-        const clips = await placeSounds(api, frames, live);
-        if (!clips) return;
+        const clips = await placeSounds(frames, live);
+        if (!clips || !live()) return;
         const last = frames[frames.length - 1];
         if (last.at + last.ms > LONGEST_VIDEO_MS) throw forMaker('Videos can run up to 10 minutes. Export one episode at a time.');
-        writer = await api.webmWriter({ width, height, clips, end: last.at + last.ms });
+        sound = await mixSound(clips);
+        if (!live()) return;
       }
+      const last = frames[frames.length - 1];
+      // The dialog shows its busy state before the workers start.
+      await breathe();
+      if (!live()) return;
+      engine = startEngine((answer) => {
+        if (answer.type === 'added') {
+          heard.count = answer.count;
+          if (live()) {
+            bar.value = answer.count;
+            say(`Encoding frame ${answer.count} of ${frames.length}`);
+          }
+        } else if (answer.type === 'done') {
+          heard.blob = answer.blob;
+        } else if (answer.type === 'failed') {
+          heard.failed = answer.forMaker ? forMaker(answer.message) : new Error(answer.message);
+        }
+        wake();
+      }, (error) => {
+        heard.failed ??= error;
+        wake();
+      });
+      engine.post({
+        type: 'start', kind, width, height, frameMs: frames.map((f) => f.ms), sound, end: last.at + last.ms,
+      }, sound ? sound.channels.map((channel) => channel.buffer) : []);
       bar.max = frames.length;
+      // Each message is a task of its own, so the page answers between them.
+      const hand = async (message) => {
+        engine.post(message);
+        await breathe();
+      };
+      const handFrame = async (type, s, i, f = {}) => {
+        const picture = await pictureFile(frameMediaSrc(s, i));
+        await hand({ type, lines: s.frames[i] ?? [], picture, at: f.at, ms: f.ms });
+      };
       for (const [n, f] of frames.entries()) {
         if (!live()) return;
+        if (f.i === 0) {
+          const { paper, look, hideSketch } = f.s;
+          const picture = await pictureFile(f.s.bg);
+          await hand({ type: 'scene', scene: { paper, look, hideSketch }, background: picture });
+        }
         if (kind === 'gif' && f.i === 0) {
           const count = f.s.frames.length;
           const picks = new Set(Array.from({ length: Math.min(PALETTE_FRAMES, count) },
             (_, k) => Math.floor((k * count) / Math.min(PALETTE_FRAMES, count))));
-          for (const i of picks) {
-            painter.paint(f.s, i);
-            writer.learn(canvas);
-            await api.breathe();
-          }
-          if (!live()) return;
+          for (const i of picks) await handFrame('learn', f.s, i);
         }
-        painter.paint(f.s, f.i);
-        await writer.add(canvas, f.at, f.ms);
-        if (!live()) return;
-        bar.value = n + 1;
-        say(`Encoding frame ${n + 1} of ${frames.length}`);
+        await handFrame('add', f.s, f.i, f);
+        await until(() => heard.count > n - FRAMES_AHEAD);
       }
+      await until(() => heard.count === frames.length);
       if (!live()) return;
       say('Finishing the file…');
       bar.removeAttribute('value');
-      const blob = await writer.finish();
-      writer = null;
+      engine.post({ type: 'finish' });
+      await until(() => heard.blob);
       if (!live()) return;
-      download(blob, name);
+      download(heard.blob, name);
       say(`Exported ${name}.`);
     } catch (error) {
       if (live()) say(error?.forMaker ? error.message : 'The export could not be finished on this device.', true);
     } finally {
-      writer?.cancel();
+      engine?.stop();
+      $('modal').removeEventListener('close', wake);
       if (mine.canceled && cancel.isConnected) say('Export canceled.');
       job = null;
       busy(false);

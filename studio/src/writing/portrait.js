@@ -1,7 +1,7 @@
 // The portrait pad of the character editor: a small square to draw a face on or
 // import a picture into, with a short undo history of whole-pad snapshots.
 import { el, btn } from '../shell/dom.js';
-import { stroke } from '../desk/paint.js';
+import { stroke } from '../document/drawing.js';
 import { decodeImage } from '../desk/pictures.js';
 
 const SIZE = 256;
