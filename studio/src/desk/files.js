@@ -1,12 +1,11 @@
 // Project files in and out of the page: export as a ".ovalune" file, opening a chosen
 // file as a new work, and importing a still picture as a scene background.
 import { toast } from '../shell/notices.js';
+import { download } from '../shell/download.js';
 import { confirmAction } from '../shell/dialog.js';
 import { W, H, valid, exportFileName } from '../document/project.js';
 import { images, prepare, decodeImage } from './pictures.js';
 
-// How long the download link stays usable after the click.
-const DOWNLOAD_URL_LIFE_MS = 10_000;
 const BACKGROUND_JPEG_QUALITY = 0.9;
 
 export function exportProject(project) {
@@ -18,14 +17,7 @@ export function exportProject(project) {
     host.exportProject(data, fileName);
     return;
   }
-  const url = URL.createObjectURL(new Blob([data], { type: 'application/json' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFE_MS);
+  download(new Blob([data], { type: 'application/json' }), fileName);
 }
 
 // Resolves with the document of a project file whose pictures are all decoded; rejects

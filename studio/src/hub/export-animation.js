@@ -7,6 +7,7 @@
 // saved.
 import { $, el, btn } from '../shell/dom.js';
 import { dialog } from '../shell/dialog.js';
+import { download } from '../shell/download.js';
 import { frameDelay, exportFileName, isSeries } from '../document/project.js';
 import { frameMediaSrc } from '../document/drawing.js';
 import engineCode from '../export/engine.js?worker';
@@ -20,8 +21,6 @@ const PALETTE_FRAMES = 6;
 // Frames painted ahead of the encoder: enough to keep it busy, few enough that
 // bitmaps do not pile up in memory.
 const FRAMES_AHEAD = 3;
-// How long the download link stays usable after the click.
-const DOWNLOAD_URL_LIFE_MS = 10_000;
 // Opus takes 48 kHz; the soundtracks are mixed at that rate in stereo.
 const SOUND_RATE = 48000;
 const SOUND_CHANNELS = 2;
@@ -81,17 +80,6 @@ function forMaker(message) {
 export function filmFileName(project, scene, whole, extension) {
   const title = isSeries(project) && !whole ? `${project.title} ${scene.name}` : project.title;
   return exportFileName(title).replace(/\.ovalune$/, extension);
-}
-
-function download(blob, name) {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFE_MS);
 }
 
 // Every frame of the film in order, with its start and length in ms.

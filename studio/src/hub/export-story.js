@@ -3,13 +3,12 @@
 // bookmarks, storyboard, reader name) and the story inside it. Nothing in the
 // page asks a server: its policy forbids every request.
 import { toast } from '../shell/notices.js';
+import { download } from '../shell/download.js';
 import { exportFileName } from '../document/project.js';
 import { cover } from '../starters/media.js';
 import readerCode from '../playable/main.js?bundle';
 import readerSheet from '../playable/page.css?css';
 
-// How long the download link stays usable after the click.
-const DOWNLOAD_URL_LIFE_MS = 10_000;
 // Pictures are data URLs inside the page; nothing else may load.
 const POLICY = "default-src 'none'; img-src data: blob:; style-src 'unsafe-inline'; script-src 'unsafe-inline'";
 
@@ -66,7 +65,7 @@ export function playablePage({ title, data, sample }, hash) {
 }
 
 export async function exportPlayableStory(project) {
-  let url = '';
+  let page;
   const fileName = playableFileName(project.title);
   try {
     // Taken at once, so the page is the story as it was when asked for.
@@ -75,17 +74,10 @@ export async function exportPlayableStory(project) {
       data: JSON.stringify(project),
       sample: project.scenes.some((s) => s.bg === 'sample'),
     };
-    const page = playablePage(story, await contentHash(story.data));
-    url = URL.createObjectURL(new Blob([page], { type: 'text/html' }));
+    page = new Blob([playablePage(story, await contentHash(story.data))], { type: 'text/html' });
   } catch {
     toast('The playable story could not be made.');
     return;
   }
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFE_MS);
+  download(page, fileName);
 }

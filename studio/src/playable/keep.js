@@ -2,7 +2,9 @@
 // discoveries of its own story, and the reader's name. Its keys carry a prefix
 // of their own, so a studio opened in the same browser never meets them, and the
 // story's title and content hash, so two story files never share a place.
-const prefix = 'story-file.';
+import { prefixedStore } from '../shell/local.js';
+
+const kept = prefixedStore('story-file.');
 
 let storyId = '';
 
@@ -16,19 +18,6 @@ export const boardKey = () => 'board.' + storyId;
 // One reader per browser: every story file addresses them by the same name.
 export const nameKey = () => 'reader-name';
 
-// A missing, unreadable or unparsable entry gives the fallback.
-export function readKept(key, fallback) {
-  try {
-    const text = globalThis.localStorage.getItem(prefix + key);
-    if (text === null) return fallback;
-    const value = JSON.parse(text);
-    return value === null ? fallback : value;
-  } catch {
-    return fallback;
-  }
-}
-
+export const readKept = kept.read;
 // Failures reach the caller, which knows what the reader should be told.
-export function writeKept(key, value) {
-  globalThis.localStorage.setItem(prefix + key, JSON.stringify(value));
-}
+export const writeKept = kept.write;
