@@ -292,7 +292,8 @@ export function workRows(db) {
     const root = stored.get('');
     let data = null;
     try {
-      data = unpack({ head: root.head, parts: new Map(root.paths.map((path) => [path, stored.get(path).text])) });
+      // As a file would hold it: the page keeps points compact in memory.
+      data = JSON.parse(JSON.stringify(unpack({ head: root.head, parts: new Map(root.paths.map((path) => [path, stored.get(path).text])) })));
     } catch {
       // Shown as null: the test says what it expected.
     }

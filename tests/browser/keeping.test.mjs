@@ -2,7 +2,7 @@
 // two windows editing one work, and damaged records an older page left behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -277,5 +277,78 @@ test('a long animation shows its first frame while the rest is read, and nothing
 
     const after = workRows(await readDatabase(page)).find((row) => row.value.data?.title === 'Long Kite').value;
     assert.equal(after.revision, revision, 'opening wrote nothing');
+  });
+});
+
+test('a dense frame read back from storage is drawn over a few moments into the same picture, and keeps every number', async (t) => {
+  await withStudio(t, {}, async ({ page }) => {
+    // 150 strokes of 30 points with fractions to the last digit: several times
+    // what the canvas draws in one go.
+    const dense = Array.from({ length: 150 }, (_, k) => ({
+      layer: k % 5 ? 'ink' : 'sketch', tool: 'brush', color: k % 2 ? '#252337' : '#c0392b', size: 3 + (k % 7),
+      points: Array.from({ length: 30 }, (_, p) => [40 + ((k * 37 + p * 29) % 880) + 1 / 3, 30 + ((k * 53 + p * 17) % 480) + 0.1 + 0.2]),
+    }));
+    const doc = {
+      format: 'ovalune', version: 1, mode: 'animation', videoFormat: 'single', title: 'Dense Night',
+      scenes: [scene('d', 'Dense', { frames: [dense, []] })],
+    };
+    await started(page);
+    await enterHome(page);
+    await importWork(page, doc);
+    await page.getByRole('button', { name: 'Return to home' }).click();
+    await page.locator('.work-card', { hasText: 'Dense Night' }).click();
+    await whole(page);
+
+    // The same strokes drawn in one go, layer by layer, over the paper.
+    const differing = () => page.evaluate((lines) => {
+      const art = document.getElementById('art');
+      const reference = new OffscreenCanvas(art.width, art.height);
+      const ctx = reference.getContext('2d');
+      ctx.fillStyle = '#fff9ef';
+      ctx.fillRect(0, 0, art.width, art.height);
+      for (const [sketch, alpha] of [[true, 0.55], [false, 1]]) {
+        const layer = new OffscreenCanvas(art.width, art.height);
+        const lctx = layer.getContext('2d');
+        for (const line of lines.filter((l) => (l.layer === 'sketch') === sketch)) {
+          lctx.strokeStyle = line.color;
+          lctx.lineWidth = line.size;
+          lctx.lineCap = 'round';
+          lctx.lineJoin = 'round';
+          lctx.beginPath();
+          line.points.forEach(([x, y], i) => (i ? lctx.lineTo(x, y) : lctx.moveTo(x, y)));
+          lctx.stroke();
+        }
+        ctx.globalAlpha = alpha;
+        ctx.drawImage(layer, 0, 0);
+        ctx.globalAlpha = 1;
+      }
+      const want = ctx.getImageData(0, 0, art.width, art.height).data;
+      const have = art.getContext('2d').getImageData(0, 0, art.width, art.height).data;
+      let off = 0;
+      for (let i = 0; i < want.length; i += 4) {
+        if (Math.abs(want[i] - have[i]) + Math.abs(want[i + 1] - have[i + 1]) + Math.abs(want[i + 2] - have[i + 2]) > 12) off++;
+      }
+      return off;
+    }, dense);
+    let off = await differing();
+    for (let tries = 0; off > 0 && tries < 50; tries++) {
+      await page.waitForTimeout(50);
+      off = await differing();
+    }
+    assert.equal(off, 0, 'pixels that differ from the frame drawn in one go');
+
+    // A stroke added to the frame read back; the file holds the old ones exactly.
+    const box = await page.locator('#art').boundingBox();
+    await page.mouse.move(box.x + 20, box.y + 20);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 60, box.y + 40, { steps: 4 });
+    await page.mouse.up();
+    await page.locator('#projectMenu').click();
+    const download = page.waitForEvent('download');
+    await page.getByRole('dialog').getByRole('button', { name: 'Export project' }).click();
+    const file = JSON.parse(readFileSync(await (await download).path(), 'utf8'));
+    const [frame] = file.scenes[0].frames;
+    assert.equal(frame.length, dense.length + 1, 'the new stroke joined the frame');
+    assert.deepEqual(frame.slice(0, dense.length), dense);
   });
 });

@@ -6,6 +6,7 @@ import {
   frameDelay, exportFileName, copyDocument,
 } from '../../studio/src/document/project.js';
 import { elevenVoices, elevenVoiceIds } from '../../studio/src/document/voices.js';
+import { compactFrame } from '../../studio/src/document/points.js';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const MP3 = 'data:audio/mpeg;base64,SUQzBAAAAAAAI1RTU0UAAAAPAAADTGF2ZjU4Ljc2LjEwMAAAAAAAAAAAAAAA//tQ==';
@@ -158,6 +159,9 @@ const cases = [
   ['a point of one number', (p) => { stroke(p).points[0] = [1]; }, false],
   ['a point with a text coordinate', (p) => { stroke(p).points[0] = [1, '2']; }, false],
   ['a point with NaN', (p) => { stroke(p).points[0] = [1, NaN]; }, false],
+  ['compact points, as storage gives a frame back', (p) => { compactFrame(p.scenes[0].frames[0]); }, true],
+  ['a compact point with NaN', (p) => { compactFrame(p.scenes[0].frames[0]); stroke(p).points.data[1] = NaN; }, false],
+  ['compact points missing a number', (p) => { compactFrame(p.scenes[0].frames[0]); stroke(p).points.length = 3; }, false],
   ['stroke layer of any value', (p) => { stroke(p).layer = 42; }, true],
   ['hideSketch and originalTiming of any value', (p) => { start(p).hideSketch = 'yes'; start(p).originalTiming = 3; }, true],
 

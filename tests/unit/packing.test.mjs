@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createPacker, unpack, unpacking, firstFrame, inFirstFrame } from '../../studio/src/document/packing.js';
+import { Points, compactFrame } from '../../studio/src/document/points.js';
 
 const stroke = (x) => ({ layer: 'ink', tool: 'brush', color: '#252337', size: 6, points: [[x, 1], [x + 1, 2]] });
 const picture = (n) => ({ src: `data:image/png;base64,${'A'.repeat(n)}`, ms: 80 });
@@ -26,7 +27,8 @@ test('a packed work comes back equal, with its keys in their order', () => {
   ];
   for (const [name, doc] of cases) {
     const back = unpack(createPacker().pack(doc));
-    assert.deepEqual(back, doc, name);
+    // Strokes come back compact; written out, they are what went in.
+    assert.deepEqual(JSON.parse(JSON.stringify(back)), doc, name);
     assert.equal(JSON.stringify(back), JSON.stringify(doc), `${name}: same text`);
   }
 });
@@ -61,7 +63,7 @@ test('packing again serialises only the frames that changed since', () => {
       const packed = packer.pack(doc);
       assert.deepEqual(calls, [frame], `${name}: only that frame`);
       assert.equal(JSON.parse(packed.parts.get('scenes/0/frames/0')).length, length, name);
-      assert.deepEqual(unpack(packed), doc, name);
+      assert.deepEqual(JSON.parse(JSON.stringify(unpack(packed))), doc, name);
     }
   } finally {
     JSON.stringify = real;
@@ -132,8 +134,22 @@ test('a first look needs only the parts outside the scenes and the first frame o
   const { head, parts } = createPacker().pack(doc);
   const needed = new Map([...parts].filter(([path]) => inFirstFrame(path)));
   assert.deepEqual([...needed.keys()].sort(), ['cover', 'scenes/0/bg', 'scenes/0/frameMedia/0', 'scenes/0/frames/0']);
-  const first = firstFrame({ head, parts: needed });
+  const first = JSON.parse(JSON.stringify(firstFrame({ head, parts: needed })));
   assert.deepEqual(first.scenes, [{ ...doc.scenes[0], frames: [doc.scenes[0].frames[0]], frameMedia: [doc.scenes[0].frameMedia[0]] }]);
   assert.equal(first.cover, doc.cover);
   assert.throws(() => firstFrame({ head, parts: new Map([...needed].filter(([path]) => path !== 'scenes/0/frames/0')) }), /incomplete/);
+});
+
+test('a frame read back keeps its points compact and every number exact', () => {
+  const exact = [[0.1 + 0.2, -0], [1e-300, 123456.789], [959.9999999999999, 540]];
+  const odd = { layer: 'ink', tool: 'brush', color: '#252337', size: 6, points: [[1, 2, 3]] };
+  const doc = work();
+  doc.scenes[0].frames[0] = [{ ...stroke(1), points: exact }, odd, stroke(2)];
+  const back = unpack(createPacker().pack(doc));
+  const [kept, left, other] = back.scenes[0].frames[0];
+  assert.ok(kept.points instanceof Points && other.points instanceof Points, 'pairs of numbers are compacted');
+  assert.equal(kept.points.data.buffer, other.points.data.buffer, 'one buffer per frame');
+  assert.deepEqual(left.points, [[1, 2, 3]], 'what is not a pair of numbers is left for validation to judge');
+  assert.equal(JSON.stringify(kept.points), JSON.stringify(exact));
+  assert.deepEqual(compactFrame([]), [], 'an empty frame');
 });

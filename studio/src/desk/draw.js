@@ -148,12 +148,12 @@ function selectFrame(i) {
   renderFrameState();
 }
 
-function frameButton(s, i) {
+function frameButton(s, i, later = false) {
   const button = el('button', i === editor.fi ? 'frame current' : 'frame');
   button.type = 'button';
   button.title = `Select frame ${pad(i + 1)}`;
   button.setAttribute('aria-label', button.title);
-  button.append(thumbPic(s, i, 'frame-thumb'), el('span', 'frame-number', pad(i + 1)));
+  button.append(thumbPic(s, i, 'frame-thumb', later), el('span', 'frame-number', pad(i + 1)));
   button.addEventListener('click', () => selectFrame(i));
   return button;
 }
@@ -168,7 +168,9 @@ export function renderFrames() {
   const s = editor.scene;
   const build = ++stripBuild;
   let next = Math.min(s.frames.length, Math.max(STRIP_FIRST, editor.fi + 1));
-  $('frames').replaceChildren(...s.frames.slice(0, next).map((_, i) => frameButton(s, i)));
+  // The thumbnails of a long strip wait for the canvas to be drawn.
+  const later = s.frames.length > STRIP_FIRST;
+  $('frames').replaceChildren(...s.frames.slice(0, next).map((_, i) => frameButton(s, i, later)));
   const more = () => {
     if (build !== stripBuild || editor.scene !== s) return;
     const end = performance.now() + STRIP_SLICE;

@@ -101,27 +101,37 @@ function layerSurface() {
   return { canvas: surface(), frame: null, count: 0, last: null, version: 0 };
 }
 
-function syncLayer(entry, frame, lines) {
+// Draws the layer's strokes not drawn yet, as far as `budget.points` allows
+// (points of strokes drawn are taken from it); true when none are left.
+function syncLayer(entry, frame, lines, budget) {
   const prefix = entry.frame === frame && entry.count <= lines.length
     && (entry.count === 0 || lines[entry.count - 1] === entry.last);
-  if (prefix && entry.count === lines.length) return;
+  if (prefix && entry.count === lines.length) return true;
   const ctx = entry.canvas.getContext('2d');
   if (!prefix) {
     ctx.clearRect(0, 0, W, H);
     entry.frame = frame;
     entry.count = 0;
   }
-  for (let i = entry.count; i < lines.length; i++) stroke(ctx, lines[i]);
-  entry.count = lines.length;
-  entry.last = lines[lines.length - 1] ?? null;
+  let i = entry.count;
+  for (; i < lines.length && budget.points > 0; i++) {
+    stroke(ctx, lines[i]);
+    budget.points -= lines[i].points?.length ?? 0;
+  }
+  entry.count = i;
+  entry.last = lines[i - 1] ?? null;
   entry.version++;
+  return i === lines.length;
 }
 
 // The composed layers of a kept frame brought up to date; with compose, the frame
 // is composed in place of the least recently used one. Null for other frames.
-function composedLayers(frame, compose = false) {
+// `points`: how much drawing this call may do; a slot left with strokes to
+// draw is not `whole`, and the next call goes on from there.
+function composedLayers(frame, compose = false, points = Infinity) {
   const at = slots.findIndex((kept) => kept.frame === frame);
-  if (at < 0 && !compose) return null;
+  // A frame the canvas is still composing is drawn directly elsewhere.
+  if (!compose && (at < 0 || slots[at].length === -1)) return null;
   let slot;
   if (at >= 0) slot = slots.splice(at, 1)[0];
   else if (slots.length < keptFrames) slot = { frame: null, sketch: layerSurface(), ink: layerSurface() };
@@ -130,12 +140,15 @@ function composedLayers(frame, compose = false) {
   const unchanged = slot.frame === frame && slot.length === frame.length
     && slot.tail === frame[frame.length - 1];
   if (!unchanged) {
-    syncLayer(slot.sketch, frame, frame.filter(isSketch));
-    syncLayer(slot.ink, frame, frame.filter((line) => !isSketch(line)));
+    const budget = { points };
+    const whole = syncLayer(slot.sketch, frame, frame.filter(isSketch), budget)
+      && syncLayer(slot.ink, frame, frame.filter((line) => !isSketch(line)), budget);
     slot.frame = frame;
-    slot.length = frame.length;
+    // A slot still drawing never counts as unchanged.
+    slot.length = whole ? frame.length : -1;
     slot.tail = frame[frame.length - 1];
   }
+  slot.whole = slot.length === frame.length;
   return slot;
 }
 
@@ -226,6 +239,11 @@ function ghostOpacity() {
   return Number($('ghostStrength').value) / 100;
 }
 
+// Points of strokes composed per task when the canvas shows a frame it has not
+// composed before: a dense frame then never holds the page up for long.
+const COMPOSE_POINTS = 600;
+let composeLater = 0;
+
 // During a stroke this is three copies of the frame and the one stroke in progress.
 export function redraw() {
   const art = $('art');
@@ -240,7 +258,9 @@ export function redraw() {
     return;
   }
   const beneath = deskBeneath(s, index, ghost);
-  const layers = composedLayers(frame, true);
+  const layers = composedLayers(frame, true, COMPOSE_POINTS);
+  // A dense frame shown for the first time is drawn over a few tasks.
+  if (!layers.whole) composeLater ||= setTimeout(() => { composeLater = 0; redraw(); }, 0);
   const ctx = art.getContext('2d');
   ctx.save();
   ctx.setTransform(art.width / W, 0, 0, art.height / H, 0, 0);
@@ -303,12 +323,15 @@ function drainThumbs() {
 }
 
 // An image showing frame i of s: at once when its thumbnail is kept or there is
-// time left in this task, else a moment later.
-export function thumbPic(s, i, cls) {
+// time left in this task, else a moment later. `later`: not drawn in this task
+// at all, for screens that have their own drawing to do first, as the editor
+// has while a work is still opening.
+export function thumbPic(s, i, cls, later = false) {
   const img = document.createElement('img');
   img.className = cls;
   img.alt = '';
-  if (thumbs.has(s.frames[i]) || inSlice()) {
+  const wait = later || Boolean($('art')?.closest('[inert]'));
+  if (thumbs.has(s.frames[i]) || (!wait && inSlice())) {
     img.src = thumb(s, i);
   } else {
     waiting.push([img, s, i]);

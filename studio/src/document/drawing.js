@@ -4,6 +4,7 @@
 // the surface each layer is composed on (`scratchFor(width, height)`), so the
 // editor's caches, the story file's reader and the film encoders share it.
 import { W, H } from './project.js';
+import { pointReader } from './points.js';
 
 // How a scene's background picture is placed and tinted, by its `look`.
 export const looks = [
@@ -19,6 +20,7 @@ export const isSketch = (line) => line.layer === 'sketch';
 export function stroke(ctx, line) {
   const pts = line.points;
   if (!pts?.length) return;
+  const [x, y] = pointReader(pts);
   ctx.save();
   ctx.globalCompositeOperation = line.tool === 'eraser' ? 'destination-out' : 'source-over';
   ctx.strokeStyle = line.color;
@@ -28,11 +30,11 @@ export function stroke(ctx, line) {
   ctx.lineJoin = 'round';
   ctx.beginPath();
   if (pts.length === 1) {
-    ctx.arc(pts[0][0], pts[0][1], line.size / 2, 0, Math.PI * 2);
+    ctx.arc(x(0), y(0), line.size / 2, 0, Math.PI * 2);
     ctx.fill();
   } else {
-    ctx.moveTo(pts[0][0], pts[0][1]);
-    for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i][0], pts[i][1]);
+    ctx.moveTo(x(0), y(0));
+    for (let i = 1; i < pts.length; i++) ctx.lineTo(x(i), y(i));
     ctx.stroke();
   }
   ctx.restore();

@@ -4,6 +4,7 @@
 // backgrounds, portraits, soundtracks). An edit then serialises and stores only
 // the parts it changed, and opening reads a long animation a few parts at a
 // time. Pure, so node tests it directly.
+import { compactFrame } from './points.js';
 
 // Texts at least this long (in UTF-16 units) are kept as parts of their own.
 const LONG_TEXT = 4096;
@@ -95,6 +96,8 @@ export function createPacker() {
   };
 }
 
+const framePath = /^scenes\/\d+\/frames\/\d+$/;
+
 // Puts value at a path of the document; the path must lead through what the head holds.
 function place(project, path, value) {
   const keys = path.split('/').map(unescapeKey);
@@ -121,6 +124,7 @@ export function* unpacking(packed, packer = null) {
   if (!isObject(project) || !Array.isArray(project.scenes)) throw new Error('The stored work is incomplete.');
   for (const [path, text] of packed.parts) {
     const value = JSON.parse(text);
+    if (framePath.test(path)) compactFrame(value);
     place(project, path, value);
     packer?.remember(value, text);
     yield;

@@ -1,6 +1,7 @@
 // The work document: identifiers, new scenes, whole-document validation, frame timing
 // and the export file name. Pure logic, so node can test it without a page.
 import { elevenVoiceIds } from './voices.js';
+import { validCompact } from './points.js';
 
 // Drawing space of every scene, in drawing units.
 export const W = 960;
@@ -78,7 +79,7 @@ function validStroke(st) {
     && (st.tool === 'brush' || st.tool === 'eraser')
     && isRgb(st.color)
     && isFiniteNumber(st.size) && st.size > 0 && st.size <= 48
-    && Array.isArray(st.points) && st.points.every(validPoint);
+    && (Array.isArray(st.points) ? st.points.every(validPoint) : validCompact(st.points));
 }
 
 function validBackground(bg) {

@@ -37,6 +37,7 @@ export async function editWork(record, writing = record.mode !== 'animation', st
     if (!stored) first = await showFirstLook(record, serial, writing);
     project = stored ?? await loadWork(record);
     if (serial !== openSerial) return false;
+    if (first) keepFirstFrame(first, project);
     releaseFrameImages(project);
     await prepare(project);
   } catch {
@@ -65,6 +66,16 @@ export async function editWork(record, writing = record.mode !== 'animation', st
   else status('Export to save', true);
   if (record.unsaved) save();
   return true;
+}
+
+// The first look's first frame, already drawn on the canvas and in the strip,
+// stands in for the same frame read again with the whole work, so it is not
+// drawn twice.
+function keepFirstFrame(first, project) {
+  const shown = first.scenes[0]?.frames?.[0];
+  const read = project.scenes[0]?.frames?.[0];
+  if (Array.isArray(shown) && Array.isArray(read) && shown.length === read.length
+    && JSON.stringify(shown) === JSON.stringify(read)) project.scenes[0].frames[0] = shown;
 }
 
 // While the rest of a long work is read, only the way back home answers; with
