@@ -7,7 +7,7 @@ import { copyDocument } from '../document/project.js';
 import { toast, status } from '../shell/notices.js';
 import { navigate, shell } from '../shell/nav.js';
 import { store, uuidRecord } from '../shell/storage.js';
-import { save, storeWork, loadWork, readFirstLook, flushSaves, keepOnlyOpen } from '../shell/saving.js';
+import { save, storeWork, loadWork, readFirstLook, flushSaves, keepOnlyOpen, pause } from '../shell/saving.js';
 import { prepare, releaseFrameImages } from '../desk/pictures.js';
 import { editor } from '../desk/editor.js';
 import { resetProject } from '../story/scenes.js';
@@ -92,6 +92,8 @@ async function showFirstLook(record, serial, writing) {
   try {
     first = await readFirstLook(record);
     if (first) await prepare(first);
+    // Reading it and showing it are two pieces of work, each short.
+    await pause();
   } catch {
     // The whole work is read all the same, and says what is wrong with it.
     return null;

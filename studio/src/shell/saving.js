@@ -220,8 +220,9 @@ function readParts(record) {
   });
 }
 
-// Lets input and drawing in between; a timer where the browser has no yield.
-const pause = () => globalThis.scheduler?.yield?.() ?? new Promise((resolve) => setTimeout(resolve, 0));
+// A turn for the page between pieces of long work, so input and drawing get
+// in; a timer where the browser has no yield.
+export const pause = () => globalThis.scheduler?.yield?.() ?? new Promise((resolve) => setTimeout(resolve, 0));
 
 // Runs a step-wise job a few milliseconds at a time, so the page stays responsive.
 async function inSteps(steps) {
