@@ -2,13 +2,14 @@
 // picture and script, the choices the route's memories unlock, "Back" and
 // "Restart story", the reader's name, the bookmark kept as the reader scrolls
 // and leaves, and the scenes and routes found, for the storyboard.
-import { $, el, btn, icon, field } from '../shell/dom.js';
+import { $, el, btn, field } from '../shell/dom.js';
 import { dialog } from '../shell/dialog.js';
 import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
 import { frameDelay, W, H } from '../document/project.js';
 import { displayDialogue } from '../story/script.js';
-import { routeKey, routeMemories, availableChoices, trimPlace } from '../story/routes.js';
+import { trimPlace } from '../story/routes.js';
+import { choicesBlock, historyBlock } from '../story/play-controls.js';
 import { paint, hasPicture } from './paint.js';
 import { readKept, writeKept, placeKey, boardKey, nameKey } from './keep.js';
 import { showStoryboard } from './board.js';
@@ -162,63 +163,20 @@ export function showPlayer(s, offset = 0) {
     paint(canvas, s, 0);
     if (s.frames.length > 1) cycleFrames(canvas, s);
   }
-  column.append(choicesBlock(s), historyBlock());
+  column.append(choicesBlock(s, playing), historyBlock(playing));
   markReadingPage(s, offset);
 }
 
-const note = (text) => el('p', 'play-note', text);
-
-function choicesBlock(s) {
-  const block = el('div', 'play-choices');
-  if (s.ending) {
-    block.append(note('The end'));
-    return block;
-  }
-  if (!s.choices.length) {
-    block.append(note('This scene has no choices yet.'));
-    return block;
-  }
-  const offered = availableChoices(s, routeMemories(player.history, player.runRoutes));
-  if (!offered.length) {
-    block.append(note('No choice unlocked on this route. Go back to try another path.'));
-    return block;
-  }
-  for (const choice of offered) {
-    const target = player.playbackProject.scenes.find((item) => item.id === choice.to);
-    const button = btn(choice.text ? readerText(choice.text) : 'Untitled choice', () => take(s, choice, target), 'choice-button');
-    button.append(icon('arrow'));
-    if (!target) {
-      // A story file has no editor to finish the choice in.
-      button.disabled = true;
-      const item = el('div', 'choice-missing');
-      item.append(button, el('small', 'muted', 'This path is not written yet.'));
-      block.append(item);
-    } else {
-      block.append(button);
-    }
-  }
-  return block;
-}
-
-function take(s, choice, target) {
-  const key = routeKey(s, choice);
-  player.runRoutes.push(key);
-  discover(player.discoveries.routes, key);
-  player.history.push(s);
-  showPlayer(target, 0);
-}
-
-function historyBlock() {
-  const block = el('div', 'play-history');
-  const back = btn('Back', () => {
-    player.runRoutes.pop();
-    showPlayer(player.history.pop(), 0);
-  }, '', 'undo');
-  back.disabled = !player.history.length;
-  const source = player.playbackProject;
-  block.append(back, btn('Restart story', () => beginPlay(source.scenes[0], source, false), '', 'play'));
-  return block;
-}
+// How the choices and the Back row under a scene play on in the story file,
+// which has no editor to finish a choice in.
+const playing = {
+  player,
+  show: (s, offset) => showPlayer(s, offset),
+  restart: () => beginPlay(player.playbackProject.scenes[0], player.playbackProject, false),
+  resolve: readerText,
+  discover,
+  unwritten: 'This path is not written yet.',
+};
 
 function markReadingPage(s, offset) {
   $('modal').scrollTop = offset;

@@ -2,7 +2,7 @@
 // route's memories unlock, "Back" and "Restart story", and the scenes and routes
 // this reader has discovered, kept per owner and story for the storyboard.
 // It reads the work it plays and never changes it.
-import { $, el, btn, icon } from '../shell/dom.js';
+import { $, el } from '../shell/dom.js';
 import { dialog, dismiss } from '../shell/dialog.js';
 import { onLeave } from '../shell/hooks.js';
 import { toast } from '../shell/notices.js';
@@ -13,9 +13,9 @@ import { frameDelay, W, H } from '../document/project.js';
 import { editor } from '../desk/editor.js';
 import { paint } from '../desk/paint.js';
 import { storyKey } from './keys.js';
-import { routeKey, routeMemories, availableChoices } from './routes.js';
 import { readingLayout, markReadingPage, getPlace, leaveReadingPage, readerText } from './reading.js';
 import { showStoryboard } from './storyboard.js';
+import { choicesBlock, historyBlock } from './play-controls.js';
 
 // One player exists at a time.
 export const player = {
@@ -91,7 +91,6 @@ export function beginPlay(s, source = editor.project, resume = true, options = {
 }
 
 // The first scene with an id, as choices resolve everywhere else.
-const sceneById = (id) => player.playbackProject.scenes.find((s) => s.id === id);
 
 export function stopPlayerTimer() {
   clearTimeout(player.playerTimer);
@@ -145,64 +144,19 @@ export function showPlayer(s, offset = 0, options = {}) {
   }
 
   readAloud?.(column, player.playbackProject, s);
-  column.append(choicesBlock(s), historyBlock());
+  column.append(choicesBlock(s, playing), historyBlock(playing));
   markReadingPage(player.playbackProject, s, player.history, player.runRoutes, offset);
 }
 
-function note(text) {
-  return el('p', 'play-note', text);
-}
-
-function choicesBlock(s) {
-  const block = el('div', 'play-choices');
-  if (s.ending) {
-    block.append(note('The end'));
-    return block;
-  }
-  if (!s.choices.length) {
-    block.append(note('This scene has no choices yet.'));
-    return block;
-  }
-  const offered = availableChoices(s, routeMemories(player.history, player.runRoutes));
-  if (!offered.length) {
-    block.append(note('No choice unlocked on this route. Go back to try another path.'));
-    return block;
-  }
-  for (const choice of offered) {
-    const target = sceneById(choice.to);
-    const button = btn(choice.text ? readerText(choice.text) : 'Untitled choice', () => take(s, choice, target), 'choice-button');
-    button.append(icon('arrow'));
-    if (!target) {
-      button.disabled = true;
-      const item = el('div', 'choice-missing');
-      item.append(button, el('small', 'muted', 'Choose destination in editor'));
-      block.append(item);
-    } else {
-      block.append(button);
-    }
-  }
-  return block;
-}
-
-function take(s, choice, target) {
-  const key = routeKey(s, choice);
-  player.runRoutes.push(key);
-  discover(player.discoveries.routes, key);
-  player.history.push(s);
-  showPlayer(target, 0);
-}
-
-function historyBlock() {
-  const block = el('div', 'play-history');
-  const back = btn('Back', () => {
-    player.runRoutes.pop();
-    showPlayer(player.history.pop(), 0);
-  }, '', 'undo');
-  back.disabled = !player.history.length;
-  const source = player.playbackProject;
-  block.append(back, btn('Restart story', () => beginPlay(source.scenes[0], source, false), '', 'play'));
-  return block;
-}
+// How the choices and the Back row under a scene play on in the studio.
+const playing = {
+  player,
+  show: (s, offset) => showPlayer(s, offset),
+  restart: () => beginPlay(player.playbackProject.scenes[0], player.playbackProject, false),
+  resolve: readerText,
+  discover,
+  unwritten: 'Choose destination in editor',
+};
 
 export function wirePlayer() {
   // An animation plays the episode open in the editor.
