@@ -20,13 +20,14 @@ export class Points {
   }
 }
 
-const isPair = (pt) => Array.isArray(pt) && pt.length === 2 && Number.isFinite(pt[0]) && Number.isFinite(pt[1]);
+// A point of a stroke as files hold it: two finite numbers.
+export const validPoint = (pt) => Array.isArray(pt) && pt.length === 2 && Number.isFinite(pt[0]) && Number.isFinite(pt[1]);
 
 // Compacts the points of a frame's strokes in place. A stroke whose points are
 // not all pairs of numbers keeps them as they are, for validation to judge.
 export function compactFrame(frame) {
   if (!Array.isArray(frame)) return frame;
-  const lines = frame.filter((line) => Array.isArray(line?.points) && line.points.length && line.points.every(isPair));
+  const lines = frame.filter((line) => Array.isArray(line?.points) && line.points.length && line.points.every(validPoint));
   const data = new Float64Array(2 * lines.reduce((n, line) => n + line.points.length, 0));
   let at = 0;
   for (const line of lines) {

@@ -1,7 +1,7 @@
 // The work document: identifiers, new scenes, whole-document validation, frame timing
 // and the export file name. Pure logic, so node can test it without a page.
 import { elevenVoiceIds } from './voices.js';
-import { validCompact } from './points.js';
+import { validPoint, validCompact } from './points.js';
 
 // Drawing space of every scene, in drawing units.
 export const W = 960;
@@ -68,10 +68,6 @@ function validChoice(c, sceneIds) {
     && validMemory(c.requires)
     && typeof c.to === 'string'
     && (c.to === '' || sceneIds.has(c.to));
-}
-
-function validPoint(pt) {
-  return Array.isArray(pt) && pt.length === 2 && isFiniteNumber(pt[0]) && isFiniteNumber(pt[1]);
 }
 
 function validStroke(st) {

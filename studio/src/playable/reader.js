@@ -171,8 +171,8 @@ export function showPlayer(s, offset = 0) {
 // which has no editor to finish a choice in.
 const playing = {
   player,
-  show: (s, offset) => showPlayer(s, offset),
-  restart: () => beginPlay(player.playbackProject.scenes[0], player.playbackProject, false),
+  show: showPlayer,
+  begin: beginPlay,
   resolve: readerText,
   discover,
   unwritten: 'This path is not written yet.',

@@ -8,9 +8,9 @@ import { routeKey, routeMemories, availableChoices } from './routes.js';
 const note = (text) => el('p', 'play-note', text);
 
 /**
- * `play`: { player, show(scene, offset), restart(), resolve(text),
- * discover(set, key), unwritten: the sentence under a choice that leads to no
- * scene }.
+ * `play`: { player, show(scene, offset), begin(scene, source, resume),
+ * resolve(text), discover(set, key), unwritten: the sentence under a choice
+ * that leads to no scene }.
  */
 export function choicesBlock(s, play) {
   const { player } = play;
@@ -58,6 +58,7 @@ export function historyBlock(play) {
     play.show(player.history.pop(), 0);
   }, '', 'undo');
   back.disabled = !player.history.length;
-  block.append(back, btn('Restart story', play.restart, '', 'play'));
+  const source = player.playbackProject;
+  block.append(back, btn('Restart story', () => play.begin(source.scenes[0], source, false), '', 'play'));
   return block;
 }

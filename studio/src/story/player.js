@@ -151,8 +151,8 @@ export function showPlayer(s, offset = 0, options = {}) {
 // How the choices and the Back row under a scene play on in the studio.
 const playing = {
   player,
-  show: (s, offset) => showPlayer(s, offset),
-  restart: () => beginPlay(player.playbackProject.scenes[0], player.playbackProject, false),
+  show: showPlayer,
+  begin: beginPlay,
   resolve: readerText,
   discover,
   unwritten: 'Choose destination in editor',
