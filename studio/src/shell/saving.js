@@ -14,8 +14,14 @@ const QUIET_WAIT = 250;
 const MOST_WAIT = 600;
 // A long work is put together in steps of this many milliseconds.
 const STEP_BUDGET = 10;
-// Parts read back per request, so no single answer holds a whole long work.
-const READ_BATCH = 48;
+// A work of more parts than this shows its first look while the rest is read.
+const FIRST_LOOK_OVER = 48;
+// Parts are read back a few per request, so no single answer holds a long
+// work; the count follows how long the last answer took to take apart (parts
+// range from a line of text to a frame of thousands of points).
+const READ_FIRST = 8;
+const READ_SLICE = 8;
+const READ_MOST = 256;
 
 const packer = createPacker();
 
@@ -200,12 +206,17 @@ function readParts(record) {
     const card = tx.objectStore('works').get([record.owner, record.id]);
     const parts = tx.objectStore('parts');
     const rows = [];
+    let count = READ_FIRST;
     const batch = (range) => {
-      const request = parts.getAll(range, READ_BATCH);
+      const request = parts.getAll(range, count);
       request.onsuccess = () => {
-        rows.push(...request.result);
-        if (request.result.length < READ_BATCH) return;
-        const last = request.result.at(-1).path;
+        const start = performance.now();
+        const { result } = request;
+        rows.push(...result);
+        if (result.length < count) return;
+        const took = Math.max(1, performance.now() - start);
+        count = Math.round(Math.min(READ_MOST, count * 2, Math.max(1, (count * READ_SLICE) / took)));
+        const last = result.at(-1).path;
         batch(IDBKeyRange.bound([record.owner, record.id, last], [record.owner, record.id, '\uffff'], true));
       };
     };
@@ -291,7 +302,7 @@ export async function readFirstFrame(record) {
 // read; null for a short work, one with unsaved edits, or without a database.
 export async function readFirstLook(record) {
   if (!store.db || (record.unsaved && record.data)) return null;
-  const packed = await readFirstParts(record, READ_BATCH);
+  const packed = await readFirstParts(record, FIRST_LOOK_OVER);
   return packed && firstFrame(packed);
 }
 
