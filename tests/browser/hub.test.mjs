@@ -85,6 +85,24 @@ test('Home and the shelves show the library newest first with covers and statist
   });
 });
 
+test('a long library sets the covers near the screen, and the rest as they are scrolled to', async (t) => {
+  const many = Array.from({ length: 40 }, (_, i) => ({
+    owner: 'device', published: false, id: `w${i}`, updated: 1000 + i,
+    data: work(`Band ${i}`, 'story', [scene(`s${i}`, 'One', { frames: [[redBand]] })]),
+  }));
+  await withStudio(t, { beforeLoad: seedVersion2(many) }, async ({ page }) => {
+    await started(page);
+    await enterHome(page);
+    const loaded = (title) => page.locator('.work-card', { hasText: title }).locator('img.work-cover')
+      .evaluate((img) => img.complete && img.naturalWidth > 0);
+    await page.waitForFunction(() => document.querySelector('.work-card img.work-cover')?.naturalWidth > 0);
+    assert.equal(await loaded('Band 39'), true, 'the newest work is on screen with its cover');
+    assert.equal(await loaded('Band 0'), false, 'the oldest, far below, is not set yet');
+    await page.locator('.work-card', { hasText: 'Band 0' }).scrollIntoViewIfNeeded();
+    await page.waitForFunction(() => [...document.querySelectorAll('.work-card')].at(-1).querySelector('img').naturalWidth > 0);
+  });
+});
+
 test('a work whose frame picture cannot be decoded stays closed', async (t) => {
   const broken = {
     owner: 'device', id: 'x', updated: 1000, published: false,

@@ -5,6 +5,7 @@ import { store } from '../shell/storage.js';
 import { readFirstFrame, storeCard } from '../shell/saving.js';
 import { prepare } from '../desk/pictures.js';
 import { thumb } from '../desk/paint.js';
+import { coverDrawn } from './works.js';
 
 let drawing = false;
 
@@ -26,7 +27,7 @@ export async function drawMissingCovers() {
         record.cover = '';
       }
       for (const img of document.querySelectorAll('img.work-cover[data-work]')) {
-        if (img.dataset.work === record.id) img.src = record.cover;
+        if (img.dataset.work === record.id) coverDrawn(img, record);
       }
       await pause();
     }

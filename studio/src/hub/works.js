@@ -64,10 +64,39 @@ export function cardCover(record) {
     sheet.append(icon('book'), el('i', '', record.coverText));
     return sheet;
   }
-  const cover = pic(record.cover || '', 'work-cover');
+  const cover = el('img', 'work-cover');
+  cover.alt = '';
+  cover.decoding = 'async';
   // A cover still to be drawn fills in when it arrives.
   cover.dataset.work = record.id;
+  coverInView(cover, record);
   return cover;
+}
+
+// A picture given as a data URL is taken apart as soon as it is set, so a
+// long library sets only the covers near the screen, as they come near it.
+const coverOf = new WeakMap();
+let nearScreen = null;
+function coverInView(img, record) {
+  nearScreen ??= typeof IntersectionObserver === 'function' && new IntersectionObserver((entries) => {
+    for (const { target, isIntersecting } of entries) {
+      if (!isIntersecting) continue;
+      nearScreen.unobserve(target);
+      target.src = coverOf.get(target).cover || '';
+      coverOf.delete(target);
+    }
+  }, { rootMargin: '300px' });
+  if (!nearScreen) {
+    img.src = record.cover || '';
+    return;
+  }
+  coverOf.set(img, record);
+  nearScreen.observe(img);
+}
+
+// A cover drawn after its card was made: set now if the card is near the screen.
+export function coverDrawn(img, record) {
+  if (!coverOf.has(img)) img.src = record.cover;
 }
 
 // The card of a library record.

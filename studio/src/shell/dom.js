@@ -42,6 +42,8 @@ export function iconBtn(label, fn, glyph) {
 
 export function pic(url, cls = '') {
   const img = el('img', cls);
+  // Decoded beside the page, so a screen of pictures does not hold its paint.
+  img.decoding = 'async';
   img.src = url;
   img.alt = '';
   return img;
