@@ -20,9 +20,7 @@ export function wireGuidance() {
     syncEditorMode();
     // The map ends a tour as seen; another view ends only another view's tour.
     if (editor.map || (tourState.running && tourState.running.kind !== currentEditorGuide())) endTour(true);
-    // After the new view has been drawn: placing the card measures the whole
-    // screen, which in the same turn as building it would stall the opening.
-    requestAnimationFrame(() => setTimeout(firstEditorTour));
+    firstEditorTour();
   });
 }
 
