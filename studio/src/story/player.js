@@ -90,8 +90,6 @@ export function beginPlay(s, source = editor.project, resume = true, options = {
   showPlayer(s, 0, options);
 }
 
-// The first scene with an id, as choices resolve everywhere else.
-
 export function stopPlayerTimer() {
   clearTimeout(player.playerTimer);
   player.playerTimer = 0;
